@@ -1,0 +1,20 @@
+# Two entry points: `make run` starts the application, `make test` builds and runs every test.
+JOBS ?= $(shell nproc)
+
+.PHONY: run test deps
+
+deps:
+	@scripts/install-deps
+
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	./build/release/platform/kestrune
+
+test: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	ctest --preset release -j $(JOBS)
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
