@@ -1,7 +1,6 @@
 #include "engine/strategy_json.hpp"
 
 #include <array>
-#include <optional>
 #include <utility>
 
 #include "json/argument.hpp"
@@ -23,40 +22,22 @@ constexpr std::array<std::string_view, 3> kFrequencyUnits{"EntryFrequency::Daily
                                                           "EntryFrequency::OnExit"};
 constexpr std::array<std::string_view, 2> kSizingWords{"contracts", "percent_of_capital"};
 
-constexpr json::ChoiceForm kStrikeForm{"adjacently tagged enum StrikeSelector", "mode", "value",
-                                       kStrikeModeWords, {}};
-constexpr json::ChoiceForm kFrequencyForm{"adjacently tagged enum EntryFrequency", "mode",
-                                          "value", kFrequencyWords, kFrequencyUnits};
-constexpr json::ChoiceForm kSizingForm{"adjacently tagged enum Sizing", "mode", "value",
-                                       kSizingWords, {}};
+constexpr json::ChoiceForm kStrikeForm{
+    "adjacently tagged enum StrikeSelector", "mode", "value", kStrikeModeWords, {}};
+constexpr json::ChoiceForm kFrequencyForm{"adjacently tagged enum EntryFrequency", "mode", "value",
+                                          kFrequencyWords, kFrequencyUnits};
+constexpr json::ChoiceForm kSizingForm{
+    "adjacently tagged enum Sizing", "mode", "value", kSizingWords, {}};
 
 template <class E, std::size_t N>
 std::string_view word(E value, const std::array<std::string_view, N>& words) {
   return words[static_cast<std::size_t>(value)];
 }
 
-void optional_integer(json::Writer& writer, const std::optional<std::uint32_t>& n) {
-  if (n) {
-    writer.integer(*n);
-  } else {
-    writer.null();
-  }
-}
-
-void optional_string(json::Writer& writer, const std::optional<std::string>& text) {
-  if (text) {
-    writer.string(*text);
-  } else {
-    writer.null();
-  }
-}
-
 void strike_selector_json(const StrikeSelector& strike, json::Writer& writer) {
   writer.begin_object();
-  writer.key("mode");
-  writer.string(word(strike.mode, kStrikeModeWords));
-  writer.key("value");
-  writer.number(strike.value);
+  writer.member("mode", word(strike.mode, kStrikeModeWords));
+  writer.member("value", strike.value);
   writer.end_object();
 }
 
@@ -64,51 +45,39 @@ void leg_spec_json(const LegSpec& leg, json::Writer& writer) {
   writer.begin_object();
   option_type_json(leg.option_type, writer);
   side_json(leg.side, writer);
-  writer.key("quantity");
-  writer.integer(leg.quantity);
+  writer.member("quantity", leg.quantity);
   writer.key("strike");
   strike_selector_json(leg.strike, writer);
-  writer.key("dte_override");
-  optional_integer(writer, leg.dte_override);
+  writer.member("dte_override", leg.dte_override);
   writer.end_object();
 }
 
 void entry_frequency_json(const EntryFrequency& frequency, json::Writer& writer) {
   writer.begin_object();
-  writer.key("mode");
-  writer.string(word(frequency.mode, kFrequencyWords));
+  writer.member("mode", word(frequency.mode, kFrequencyWords));
   if (frequency.mode == FrequencyMode::every_n_days) {
-    writer.key("value");
-    writer.integer(frequency.every_n_days);
+    writer.member("value", frequency.every_n_days);
   }
   writer.end_object();
 }
 
 void entry_spec_json(const EntrySpec& entry, json::Writer& writer) {
   writer.begin_object();
-  writer.key("dte");
-  writer.integer(entry.dte);
-  writer.key("time_et");
-  writer.string(entry.time_et);
+  writer.member("dte", entry.dte);
+  writer.member("time_et", entry.time_et);
   writer.key("frequency");
   entry_frequency_json(entry.frequency, writer);
-  writer.key("max_concurrent");
-  writer.integer(entry.max_concurrent);
+  writer.member("max_concurrent", entry.max_concurrent);
   writer.end_object();
 }
 
 void exit_spec_json(const ExitSpec& exit, json::Writer& writer) {
   writer.begin_object();
-  writer.key("profit_target_pct");
-  writer.number(exit.profit_target_pct);
-  writer.key("stop_loss_pct");
-  writer.number(exit.stop_loss_pct);
-  writer.key("time_et");
-  optional_string(writer, exit.time_et);
-  writer.key("at_dte");
-  optional_integer(writer, exit.at_dte);
-  writer.key("max_days_in_trade");
-  optional_integer(writer, exit.max_days_in_trade);
+  writer.member("profit_target_pct", exit.profit_target_pct);
+  writer.member("stop_loss_pct", exit.stop_loss_pct);
+  writer.member("time_et", exit.time_et);
+  writer.member("at_dte", exit.at_dte);
+  writer.member("max_days_in_trade", exit.max_days_in_trade);
   writer.end_object();
 }
 
@@ -125,10 +94,8 @@ void strategy_spec_json(const StrategySpec& spec, std::string& out) {
 
 void strategy_spec_json(const StrategySpec& spec, json::Writer& writer) {
   writer.begin_object();
-  writer.key("name");
-  writer.string(spec.name);
-  writer.key("underlying");
-  writer.string(spec.underlying);
+  writer.member("name", spec.name);
+  writer.member("underlying", spec.underlying);
   writer.key("legs");
   writer.begin_array();
   for (const LegSpec& leg : spec.legs) leg_spec_json(leg, writer);
@@ -145,48 +112,38 @@ void strategy_spec_json(const StrategySpec& spec, json::Writer& writer) {
 }
 
 void option_type_json(OptionType type, json::Writer& writer) {
-  writer.key("option_type");
-  writer.string(word(type, kOptionTypeWords));
+  writer.member("option_type", word(type, kOptionTypeWords));
 }
 
 void side_json(Side side, json::Writer& writer) {
-  writer.key("side");
-  writer.string(word(side, kSideWords));
+  writer.member("side", word(side, kSideWords));
 }
 
 void margin_model_json(MarginModel model, json::Writer& writer) {
-  writer.key("margin_model");
-  writer.string(word(model, kMarginModelWords));
+  writer.member("margin_model", word(model, kMarginModelWords));
 }
 
 void settlement_json(Settlement settlement, json::Writer& writer) {
-  writer.key("settlement");
-  writer.string(word(settlement, kSettlementWords));
+  writer.member("settlement", word(settlement, kSettlementWords));
 }
 
 void sizing_json(const Sizing& sizing, json::Writer& writer) {
   writer.begin_object();
-  writer.key("mode");
-  writer.string(word(sizing.mode, kSizingWords));
-  writer.key("value");
+  writer.member("mode", word(sizing.mode, kSizingWords));
   if (sizing.mode == SizingMode::contracts) {
-    writer.integer(sizing.contracts);
+    writer.member("value", sizing.contracts);
   } else {
-    writer.number(sizing.percent);
+    writer.member("value", sizing.percent);
   }
   writer.end_object();
 }
 
 void backtest_config_json(const BacktestConfig& config, json::Writer& writer) {
   writer.begin_object();
-  writer.key("starting_capital");
-  writer.number(config.starting_capital);
-  writer.key("commission_per_contract");
-  writer.number(config.commission_per_contract);
-  writer.key("slippage");
-  writer.number(config.slippage);
-  writer.key("contract_multiplier");
-  writer.number(config.contract_multiplier);
+  writer.member("starting_capital", config.starting_capital);
+  writer.member("commission_per_contract", config.commission_per_contract);
+  writer.member("slippage", config.slippage);
+  writer.member("contract_multiplier", config.contract_multiplier);
   margin_model_json(config.margin_model, writer);
   settlement_json(config.settlement, writer);
   writer.end_object();
@@ -231,13 +188,13 @@ json::Read<EntryFrequency> entry_frequency_from_json(const Value& value, Mode mo
 
 json::Read<Sizing> sizing_from_json(const Value& value, Mode mode) {
   Sizing sizing;
-  auto chosen = json::read_choice(value, mode, kSizingForm, [&](std::size_t variant,
-                                                                const Value& content) {
-    if (static_cast<SizingMode>(variant) == SizingMode::contracts) {
-      return json::assign(sizing.contracts, json::read_u32(content, mode));
-    }
-    return json::assign(sizing.percent, json::read_f64(content, mode));
-  });
+  auto chosen =
+      json::read_choice(value, mode, kSizingForm, [&](std::size_t variant, const Value& content) {
+        if (static_cast<SizingMode>(variant) == SizingMode::contracts) {
+          return json::assign(sizing.contracts, json::read_u32(content, mode));
+        }
+        return json::assign(sizing.percent, json::read_f64(content, mode));
+      });
   if (!chosen) return std::unexpected(std::move(chosen.error()));
   sizing.mode = static_cast<SizingMode>(*chosen);
   return sizing;
@@ -245,12 +202,13 @@ json::Read<Sizing> sizing_from_json(const Value& value, Mode mode) {
 
 json::Read<LegSpec> leg_spec_from_json(const Value& value, Mode mode) {
   LegSpec leg;
-  auto status = json::read_record(value, mode, "struct LegSpec",
-                                  json::required("option_type", leg.option_type, option_type_from_json),
-                                  json::required("side", leg.side, side_from_json),
-                                  json::required("quantity", leg.quantity, json::read_u32),
-                                  json::required("strike", leg.strike, strike_selector_from_json),
-                                  json::optional("dte_override", leg.dte_override, json::read_u32));
+  auto status =
+      json::read_record(value, mode, "struct LegSpec",
+                        json::required("option_type", leg.option_type, option_type_from_json),
+                        json::required("side", leg.side, side_from_json),
+                        json::required("quantity", leg.quantity, json::read_u32),
+                        json::required("strike", leg.strike, strike_selector_from_json),
+                        json::optional("dte_override", leg.dte_override, json::read_u32));
   if (!status) return std::unexpected(std::move(status.error()));
   return leg;
 }
@@ -295,14 +253,14 @@ json::Read<BacktestConfig> backtest_config_from_json(const Value& value, Mode mo
 
 json::Read<StrategySpec> strategy_spec_from_json(const Value& value, Mode mode) {
   StrategySpec spec;
-  auto status = json::read_record(value, mode, "struct StrategySpec",
-                                  json::required("name", spec.name, json::read_string),
-                                  json::required("underlying", spec.underlying, json::read_string),
-                                  json::required("legs", spec.legs, read_legs),
-                                  json::required("entry", spec.entry, entry_spec_from_json),
-                                  json::required("exit", spec.exit, exit_spec_from_json),
-                                  json::required("sizing", spec.sizing, sizing_from_json),
-                                  json::defaulted("config", spec.config, backtest_config_from_json));
+  auto status = json::read_record(
+      value, mode, "struct StrategySpec", json::required("name", spec.name, json::read_string),
+      json::required("underlying", spec.underlying, json::read_string),
+      json::required("legs", spec.legs, read_legs),
+      json::required("entry", spec.entry, entry_spec_from_json),
+      json::required("exit", spec.exit, exit_spec_from_json),
+      json::required("sizing", spec.sizing, sizing_from_json),
+      json::defaulted("config", spec.config, backtest_config_from_json));
   if (!status) return std::unexpected(std::move(status.error()));
   return spec;
 }

@@ -26,7 +26,8 @@ std::expected<read_type<R>, std::string> read_argument(const Value& arguments,
                                                        std::string_view command,
                                                        std::string_view key, const R& reader) {
   const Value* argument = find_argument(arguments, key);
-  if (!argument) return std::unexpected(invalid_args_text(key, command, missing_key_text(command, key)));
+  if (!argument)
+    return std::unexpected(invalid_args_text(key, command, missing_key_text(command, key)));
   auto read = reader(*argument, Mode::argument);
   if (!read) return std::unexpected(invalid_args_text(key, command, read.error().message));
   return std::move(*read);

@@ -29,12 +29,24 @@ void append_quoted(std::string& out, std::string_view text) {
   out += '"';
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
           out += "\\u{";
@@ -56,6 +68,14 @@ void append_float(std::string& out, double x) {
   } else {
     write_json_number(out, x);
   }
+}
+
+// A reader consumes a scalar it judges but only peeks at the bracket of a sequence or map.
+Position stopped_at(const Value& found) {
+  if (found.kind() != Kind::array && found.kind() != Kind::object) return found.end();
+  Position before = found.position();
+  if (before.column > 0) --before.column;
+  return before;
 }
 
 // Argument mode sees an object as a map: ascending byte order of the names, last duplicate wins.
@@ -131,7 +151,9 @@ std::string with_elements(std::string_view expecting, std::size_t count) {
 
 // What follows the last element an array form reads.
 ReadError too_long(const Value& array, Mode mode, std::size_t read) {
-  if (mode == Mode::text) return read_error(array.as_array()[read], mode, "trailing characters");
+  if (mode == Mode::text) {
+    return read_error(array.as_array()[read].position(), mode, "trailing characters");
+  }
   return invalid_length(array, mode, array.as_array().size(), "fewer elements in array");
 }
 
@@ -144,7 +166,7 @@ Status read_object_form(const Value& value, Mode mode, std::span<const FieldForm
     if (field == fields.end()) return {};
     auto index = static_cast<std::size_t>(field - fields.begin());
     const std::uint64_t bit = std::uint64_t{1} << index;
-    if (seen & bit) return std::unexpected(duplicate_field(member.value, mode, member.name));
+    if (seen & bit) return std::unexpected(duplicate_field(member, mode));
     seen |= bit;
     return read_member(index, member.value, mode);
   });
@@ -195,14 +217,14 @@ Read<std::size_t> read_choice_object(const Value& value, Mode mode, const Choice
   bool content_seen = false;
   auto status = for_each_member(value.as_object(), mode, [&](const Member& member) -> Status {
     if (member.name == form.tag) {
-      if (tag_seen) return std::unexpected(duplicate_field(member.value, mode, form.tag));
+      if (tag_seen) return std::unexpected(duplicate_field(member, mode));
       tag_seen = true;
       auto index = read_variant(member.value, mode, form.words);
       if (!index) return std::unexpected(std::move(index.error()));
       variant = *index;
       if (held) return read_content(*held, mode, form, *variant, read);
     } else if (member.name == form.content) {
-      if (content_seen) return std::unexpected(duplicate_field(member.value, mode, form.content));
+      if (content_seen) return std::unexpected(duplicate_field(member, mode));
       content_seen = true;
       if (variant) return read_content(member.value, mode, form, *variant, read);
       held = &member.value;
@@ -231,7 +253,7 @@ Read<std::size_t> read_choice_array(const Value& value, Mode mode, const ChoiceF
   return variant;
 }
 
-Read<std::size_t> read_word(const Value& at, Mode mode, std::string_view word,
+Read<std::size_t> read_word(Position at, Mode mode, std::string_view word,
                             std::span<const std::string_view> words) {
   if (auto index = find_word(words, word)) return *index;
   return std::unexpected(unknown_variant(at, mode, word, words));
@@ -247,13 +269,15 @@ Read<std::size_t> read_variant_object(const Value& value, Mode mode,
       return std::unexpected(invalid_value(value, mode, "map with a single key"));
     }
   } else if (object.empty()) {
-    return std::unexpected(read_error(value, mode, "expected value"));
+    return std::unexpected(read_error(value.end(), mode, "expected value"));
   }
   const Member& member = mode == Mode::argument ? object.back() : object.front();
-  auto index = read_word(member.value, mode, member.name, words);
+  auto index = read_word(member.name_end, mode, member.name, words);
   if (!index) return index;
   if (!member.value.is_null()) return std::unexpected(invalid_type(member.value, mode, "unit"));
-  if (object.size() > 1) return std::unexpected(read_error(object[1].value, mode, "expected value"));
+  if (mode == Mode::text && object.size() > 1) {
+    return std::unexpected(read_error(member.value.end(), mode, "expected value"));
+  }
   return index;
 }
 
@@ -301,9 +325,9 @@ std::string describe(const Value& found) {
   return text;
 }
 
-ReadError read_error(const Value& at, Mode mode, std::string message) {
+ReadError read_error(Position at, Mode mode, std::string message) {
   ReadError error{std::move(message), std::nullopt};
-  if (mode == Mode::text) error.position = at.position();
+  if (mode == Mode::text) error.position = at;
   return error;
 }
 
@@ -312,7 +336,7 @@ ReadError invalid_type(const Value& found, Mode mode, std::string_view expected)
   message += describe(found);
   message += ", expected ";
   message += expected;
-  return read_error(found, mode, std::move(message));
+  return read_error(stopped_at(found), mode, std::move(message));
 }
 
 ReadError invalid_value(const Value& found, Mode mode, std::string_view expected) {
@@ -320,30 +344,30 @@ ReadError invalid_value(const Value& found, Mode mode, std::string_view expected
   message += describe(found);
   message += ", expected ";
   message += expected;
-  return read_error(found, mode, std::move(message));
+  return read_error(stopped_at(found), mode, std::move(message));
 }
 
-ReadError invalid_length(const Value& at, Mode mode, std::size_t length,
+ReadError invalid_length(const Value& array, Mode mode, std::size_t length,
                          std::string_view expected) {
   std::string message = "invalid length ";
   append_integer(message, length);
   message += ", expected ";
   message += expected;
-  return read_error(at, mode, std::move(message));
+  return read_error(array.end(), mode, std::move(message));
 }
 
 ReadError missing_field(const Value& record, Mode mode, std::string_view name) {
   std::string message = "missing field `";
   message += name;
   message += '`';
-  return read_error(record, mode, std::move(message));
+  return read_error(record.end(), mode, std::move(message));
 }
 
-ReadError duplicate_field(const Value& at, Mode mode, std::string_view name) {
+ReadError duplicate_field(const Member& member, Mode mode) {
   std::string message = "duplicate field `";
-  message += name;
+  message += member.name;
   message += '`';
-  return read_error(at, mode, std::move(message));
+  return read_error(member.name_end, mode, std::move(message));
 }
 
 std::string expected_words(std::span<const std::string_view> words) {
@@ -358,7 +382,7 @@ std::string expected_words(std::span<const std::string_view> words) {
   return text;
 }
 
-ReadError unknown_variant(const Value& at, Mode mode, std::string_view word,
+ReadError unknown_variant(Position at, Mode mode, std::string_view word,
                           std::span<const std::string_view> words) {
   std::string message = "unknown variant `";
   message += word;
@@ -402,11 +426,13 @@ Read<std::size_t> read_variant(const Value& value, Mode mode,
                                std::span<const std::string_view> words) {
   switch (value.kind()) {
     case Kind::string:
-      return read_word(value, mode, value.as_string(), words);
+      return read_word(value.end(), mode, value.as_string(), words);
     case Kind::object:
       return read_variant_object(value, mode, words);
     default:
-      if (mode == Mode::text) return std::unexpected(read_error(value, mode, "expected value"));
+      if (mode == Mode::text) {
+        return std::unexpected(read_error(value.position(), mode, "expected value"));
+      }
       return std::unexpected(invalid_type(value, mode, "string or map"));
   }
 }

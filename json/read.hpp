@@ -64,14 +64,19 @@ using Status = std::expected<void, ReadError>;
 // floating point `2.0`, string "x", sequence, map.
 std::string describe(const Value& found);
 
-// The message frames. `at` is the value the fault is about; it gives the position in text mode.
-ReadError read_error(const Value& at, Mode mode, std::string message);
+// The message frames. In text mode each carries the position where a reader walking the text
+// would have stopped: after a scalar it consumed, before a sequence or map it only looked at.
+ReadError read_error(Position at, Mode mode, std::string message);
 ReadError invalid_type(const Value& found, Mode mode, std::string_view expected);
 ReadError invalid_value(const Value& found, Mode mode, std::string_view expected);
-ReadError invalid_length(const Value& at, Mode mode, std::size_t length, std::string_view expected);
+// After the array.
+ReadError invalid_length(const Value& array, Mode mode, std::size_t length,
+                         std::string_view expected);
+// After the record's closing brace.
 ReadError missing_field(const Value& record, Mode mode, std::string_view name);
-ReadError duplicate_field(const Value& at, Mode mode, std::string_view name);
-ReadError unknown_variant(const Value& at, Mode mode, std::string_view word,
+// After the repeated member's name.
+ReadError duplicate_field(const Member& member, Mode mode);
+ReadError unknown_variant(Position at, Mode mode, std::string_view word,
                           std::span<const std::string_view> words);
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`"
 std::string expected_words(std::span<const std::string_view> words);
@@ -87,12 +92,13 @@ Read<bool> read_bool(const Value& value, Mode mode);
 Read<std::string> read_string(const Value& value, Mode mode);
 
 // The index of the word an enumeration value names, from "word" or {"word": null}.
-Read<std::size_t> read_variant(const Value& value, Mode mode, std::span<const std::string_view> words);
+Read<std::size_t> read_variant(const Value& value, Mode mode,
+                               std::span<const std::string_view> words);
 
 // An enumeration whose codes are the positions of its words.
 template <class E, std::size_t N>
-  requires std::is_enum_v<E>
-Read<E> read_enum(const Value& value, Mode mode, const std::array<std::string_view, N>& words) {
+requires std::is_enum_v<E> Read<E> read_enum(const Value& value, Mode mode,
+                                             const std::array<std::string_view, N>& words) {
   auto index = read_variant(value, mode, words);
   if (!index) return std::unexpected(std::move(index.error()));
   return static_cast<E>(*index);
@@ -228,9 +234,8 @@ Read<std::size_t> read_choice(const Value& value, Mode mode, const ChoiceForm& f
                               IndexedReader read_content);
 
 template <class F>
-  requires std::invocable<const F&, std::size_t, const Value&>
-Read<std::size_t> read_choice(const Value& value, Mode mode, const ChoiceForm& form,
-                              const F& read_content) {
+requires std::invocable<const F&, std::size_t, const Value&> Read<std::size_t> read_choice(
+    const Value& value, Mode mode, const ChoiceForm& form, const F& read_content) {
   auto call = [](const void* context, std::size_t index, const Value& content, Mode) -> Status {
     return (*static_cast<const F*>(context))(index, content);
   };

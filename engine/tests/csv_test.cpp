@@ -69,10 +69,21 @@ TEST(Csv, StatsValuesInMemberOrder) {
   stats.max_margin_used = 0.375;
   stats.max_margin_pct = 12.34565;
   stats.skipped_entries = 18446744073709551615u;
-  const std::array<std::string, 15> expected{
-      "1234", "0",   "7",    "0.5000", "2.67",   "0.12",    "-0.00",
-      "100000000000000000000.00", "", "NaN", "inf", "-inf", "0.38", "12.3456",
-      "18446744073709551615"};
+  const std::array<std::string, 15> expected{"1234",
+                                             "0",
+                                             "7",
+                                             "0.5000",
+                                             "2.67",
+                                             "0.12",
+                                             "-0.00",
+                                             "100000000000000000000.00",
+                                             "",
+                                             "NaN",
+                                             "inf",
+                                             "-inf",
+                                             "0.38",
+                                             "12.3456",
+                                             "18446744073709551615"};
   EXPECT_EQ(stats_csv_values(stats), expected);
 
   stats.profit_factor = 1.5;

@@ -2,10 +2,13 @@
 // spec_argument.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/default_strategy.hpp"
 #include "engine/strategy_json.hpp"
+#include "engine/tests/strategy_print.hpp"
 #include "json/parse.hpp"
 #include "json/write.hpp"
 
@@ -178,10 +181,12 @@ TEST(SpecArgument, RefusesWithTheBridgeText) {
     std::string_view arguments;
     std::string_view refusal;
   } cases[] = {
-      {"{}", "invalid args `spec` for command `save_strategy`: command save_strategy missing "
-             "required key spec"},
-      {"null", "invalid args `spec` for command `save_strategy`: command save_strategy missing "
-               "required key spec"},
+      {"{}",
+       "invalid args `spec` for command `save_strategy`: command save_strategy missing "
+       "required key spec"},
+      {"null",
+       "invalid args `spec` for command `save_strategy`: command save_strategy missing "
+       "required key spec"},
       {R"({"spec": {"name": 1}})",
        "invalid args `spec` for command `save_strategy`: invalid type: integer `1`, expected a "
        "string"},

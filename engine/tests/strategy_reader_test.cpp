@@ -8,6 +8,7 @@
 
 #include "engine/default_strategy.hpp"
 #include "engine/strategy_json.hpp"
+#include "engine/tests/strategy_print.hpp"
 #include "json/parse.hpp"
 #include "json/write.hpp"
 
@@ -60,6 +61,10 @@ void apply(json::Value& root, const Edit& edit) {
       at = &found->value;
     }
   }
+  if (at->kind() == json::Kind::array) {
+    at->as_array().at(std::stoul(steps.back())) = parsed(edit.json);
+    return;
+  }
   auto& object = at->as_object();
   auto found = std::find_if(object.begin(), object.end(),
                             [&](const json::Member& m) { return m.name == steps.back(); });
@@ -68,7 +73,7 @@ void apply(json::Value& root, const Edit& edit) {
   } else if (found != object.end()) {
     found->value = parsed(edit.json);
   } else {
-    object.push_back({steps.back(), parsed(edit.json)});
+    object.push_back({steps.back(), parsed(edit.json), {}});
   }
 }
 
@@ -91,14 +96,15 @@ std::string describe(const Case& c) {
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
       // Forms that read.
-      {{{"exit", "{}"}},
-       "",
-       "",
-       [](StrategySpec& s) { s.exit = {}; }},
+      {{{"exit", "{}"}}, "", "", [](StrategySpec& s) { s.exit = {}; }},
       {{{"exit", R"({"at_dte": 2, "max_days_in_trade": null, "time_et": ""})"}},
        "",
        "",
-       [](StrategySpec& s) { s.exit = {.time_et = "", .at_dte = 2}; }},
+       [](StrategySpec& s) {
+         s.exit = {};
+         s.exit.time_et = "";
+         s.exit.at_dte = 2;
+       }},
       {{{"config", kAbsent}}, "", ""},
       {{{"config.settlement", kAbsent}}, "", ""},
       {{{"config.settlement", R"({"am": null})"}},
@@ -126,7 +132,9 @@ const std::vector<Case>& cases() {
       {{{"legs.0.strike", R"(["absolute", 5000])"}},
        "",
        "",
-       [](StrategySpec& s) { s.legs[0].strike = {StrikeMode::absolute, 5000}; }},
+       [](StrategySpec& s) {
+         s.legs[0].strike = {StrikeMode::absolute, 5000};
+       }},
       {{{"legs.0", R"(["call", "long", 2, ["delta", 0.3], null])"}},
        "",
        "",
@@ -142,23 +150,33 @@ const std::vector<Case>& cases() {
       {{{"entry.frequency", R"({"value": 3, "mode": "every_n_days"})"}},
        "",
        "",
-       [](StrategySpec& s) { s.entry.frequency = {FrequencyMode::every_n_days, 3}; }},
+       [](StrategySpec& s) {
+         s.entry.frequency = {FrequencyMode::every_n_days, 3};
+       }},
       {{{"entry.frequency", R"(["every_n_days", 4])"}},
        "",
        "",
-       [](StrategySpec& s) { s.entry.frequency = {FrequencyMode::every_n_days, 4}; }},
+       [](StrategySpec& s) {
+         s.entry.frequency = {FrequencyMode::every_n_days, 4};
+       }},
       {{{"entry", R"([2, "10:00", {"mode": "on_exit"}, 3])"}},
        "",
        "",
-       [](StrategySpec& s) { s.entry = {2, "10:00", {FrequencyMode::on_exit, 0}, 3}; }},
+       [](StrategySpec& s) {
+         s.entry = {2, "10:00", {FrequencyMode::on_exit, 0}, 3};
+       }},
       {{{"sizing", R"({"value": 2.5, "mode": "percent_of_capital"})"}},
        "",
        "",
-       [](StrategySpec& s) { s.sizing = {SizingMode::percent_of_capital, 1, 2.5}; }},
+       [](StrategySpec& s) {
+         s.sizing = {SizingMode::percent_of_capital, 1, 2.5};
+       }},
       {{{"sizing", R"({"value": 5, "mode": "percent_of_capital"})"}},
        "",
        "",
-       [](StrategySpec& s) { s.sizing = {SizingMode::percent_of_capital, 1, 5}; }},
+       [](StrategySpec& s) {
+         s.sizing = {SizingMode::percent_of_capital, 1, 5};
+       }},
       {{{"sizing", R"({"value": 3, "mode": "contracts"})"}},
        "",
        "",
@@ -224,7 +242,8 @@ const std::vector<Case>& cases() {
       {{{"legs.0.option_type", "0"}},
        "invalid type: integer `0`, expected string or map",
        "expected value"},
-      {{{"config.settlement", "null"}}, "invalid type: null, expected string or map",
+      {{{"config.settlement", "null"}},
+       "invalid type: null, expected string or map",
        "expected value"},
       {{{"config.margin_model", R"("Index")"}},
        "unknown variant `Index`, expected one of `index`, `equity`, `cash`",
@@ -307,7 +326,10 @@ const std::vector<Case>& cases() {
        "",
        "duplicate field `name`",
        [](StrategySpec& s) {
-         s = {.name = "b", .underlying = "u", .entry = {0, "09:35", {}, 1}, .sizing = {}};
+         s = {};
+         s.name = "b";
+         s.underlying = "u";
+         s.entry = {0, "09:35", {}, 1};
        }},
       {{{"legs.0.strike", R"({"value": 0.2, "mode": "delta", "value": 0.16})"}},
        "",
@@ -347,10 +369,10 @@ TEST(StrategySpecReader, FileTextNamesWhereReadingStopped) {
     std::string_view text;
     std::string_view error;
   } cases[] = {
-      {"{\"name\": \"a\",\n \"name\": \"b\"}", "duplicate field `name` at line 2 column 10"},
-      {"  {\"name\": \"a\"}", "missing field `underlying` at line 1 column 3"},
+      {"{\"name\": \"a\",\n \"name\": \"b\"}", "duplicate field `name` at line 2 column 7"},
+      {"  {\"name\": \"a\"}", "missing field `underlying` at line 1 column 15"},
       {"{\"legs\": [\n  {\"quantity\": 2.0}]}",
-       "invalid type: floating point `2.0`, expected u32 at line 2 column 16"},
+       "invalid type: floating point `2.0`, expected u32 at line 2 column 18"},
   };
   for (const auto& c : cases) {
     auto read = json::read_text(c.text, strategy_spec_from_json);

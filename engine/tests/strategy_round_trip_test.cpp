@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/strategy_json.hpp"
+#include "engine/tests/strategy_print.hpp"
 #include "json/parse.hpp"
 #include "json/write.hpp"
 
@@ -41,13 +42,18 @@ class Generator {
   }
 
  private:
-  std::uint32_t below(std::uint32_t n) { return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random_); }
+  std::uint32_t below(std::uint32_t n) {
+    return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random_);
+  }
 
   std::uint32_t u32() {
     switch (below(3)) {
-      case 0: return below(2) == 0 ? 0 : 4294967295u;
-      case 1: return below(100);
-      default: return static_cast<std::uint32_t>(random_());
+      case 0:
+        return below(2) == 0 ? 0 : 4294967295u;
+      case 1:
+        return below(100);
+      default:
+        return static_cast<std::uint32_t>(random_());
     }
   }
 
@@ -73,15 +79,14 @@ class Generator {
 
   LegSpec leg() {
     return {static_cast<OptionType>(below(2)), static_cast<Side>(below(2)), u32(),
-            StrikeSelector{static_cast<StrikeMode>(below(3)), f64()},
-            maybe([&] { return u32(); })};
+            StrikeSelector{static_cast<StrikeMode>(below(3)), f64()}, maybe([&] { return u32(); })};
   }
 
   // Texts with quotes, escapes, control characters and multi-byte characters.
   std::string text() {
-    static constexpr char32_t kPool[] = {U'a',    U'Z',     U' ',     U'"',     U'\\',
-                                         U'/',    U'\n',    U'\t',    U'\x01',  U'\x1f',
-                                         U'\x7f', U'é',     U'€',     U'\u2028', U'\U0001F600'};
+    static constexpr char32_t kPool[] = {U'a',    U'Z',  U' ',  U'"',      U'\\',
+                                         U'/',    U'\n', U'\t', U'\x01',   U'\x1f',
+                                         U'\x7f', U'é',  U'€',  U'\u2028', U'\U0001F600'};
     std::string out;
     const auto length = below(12);
     for (std::uint32_t i = 0; i < length; ++i) append_utf8(out, kPool[below(std::size(kPool))]);

@@ -167,15 +167,15 @@ TEST(JsonReadChoice, TagAndContentInEitherOrder) {
   for (const auto& [c, expected] : cases) check(c, shape_from_json, expected);
 }
 
-TEST(JsonReadRecord, TextPositionsPointAtTheValueWhereReadingStopped) {
+TEST(JsonReadRecord, TextPositionsNameWhereReadingStopped) {
   const struct {
     std::string_view json;
     std::string_view error;
   } cases[] = {
-      {"{\"x\": 1,\n \"x\": 2}", "duplicate field `x` at line 2 column 7"},
-      {"\n  {\"x\": 1}", "missing field `y` at line 2 column 3"},
+      {"{\"x\": 1,\n \"x\": 2}", "duplicate field `x` at line 2 column 4"},
+      {"\n  {\"x\": 1}", "missing field `y` at line 2 column 10"},
       {"[1, 2, null, 1.0, 7]", "trailing characters at line 1 column 19"},
-      {"{\"x\": 1, \"y\": true}", "invalid type: boolean `true`, expected u16 at line 1 column 15"},
+      {"{\"x\": 1, \"y\": true}", "invalid type: boolean `true`, expected u16 at line 1 column 18"},
   };
   for (const auto& c : cases) {
     auto read = read_text(c.json, point_from_json);

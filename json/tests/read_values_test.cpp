@@ -53,8 +53,7 @@ TEST(JsonReadScalars, IntegersTakeIntegerTokensWithinTheirRange) {
   } cases[] = {
       {"0", "ok:0", "ok:0", "ok:0", "ok:0"},
       {"65535", "ok:65535", "ok:65535", "ok:65535", "ok:65535"},
-      {"65536", "invalid value: integer `65536`, expected u16", "ok:65536", "ok:65536",
-       "ok:65536"},
+      {"65536", "invalid value: integer `65536`, expected u16", "ok:65536", "ok:65536", "ok:65536"},
       {"4294967295", "invalid value: integer `4294967295`, expected u16", "ok:4294967295",
        "invalid value: integer `4294967295`, expected i32", "ok:4294967295"},
       {"4294967296", "invalid value: integer `4294967296`, expected u16",
@@ -69,8 +68,9 @@ TEST(JsonReadScalars, IntegersTakeIntegerTokensWithinTheirRange) {
        "invalid value: integer `-2147483649`, expected u32",
        "invalid value: integer `-2147483649`, expected i32",
        "invalid value: integer `-2147483649`, expected u64"},
-      {"-1", "invalid value: integer `-1`, expected u16", "invalid value: integer `-1`, expected u32",
-       "ok:-1", "invalid value: integer `-1`, expected u64"},
+      {"-1", "invalid value: integer `-1`, expected u16",
+       "invalid value: integer `-1`, expected u32", "ok:-1",
+       "invalid value: integer `-1`, expected u64"},
       {"18446744073709551615", "invalid value: integer `18446744073709551615`, expected u16",
        "invalid value: integer `18446744073709551615`, expected u32",
        "invalid value: integer `18446744073709551615`, expected i32", "ok:18446744073709551615"},
@@ -150,17 +150,19 @@ TEST(JsonReadEnum, WordOrSingleMemberMapInBothModes) {
     EXPECT_EQ(outcome(read_variant(value, Mode::argument, kColours)), c.argument) << c.json;
     auto text = read_variant(value, Mode::text, kColours);
     EXPECT_EQ(outcome(text), c.text.empty() ? c.argument : c.text) << c.json;
-    if (!text) EXPECT_TRUE(text.error().position.has_value()) << c.json;
+    if (!text) {
+      EXPECT_TRUE(text.error().position.has_value()) << c.json;
+    }
   }
   EXPECT_EQ(read_variant(parsed(R"("of")"), Mode::argument, kPair).error().message,
             "unknown variant `of`, expected `on` or `off`");
 }
 
-TEST(JsonReadError, TextModeAddsThePositionOfTheValueAtFault) {
+TEST(JsonReadError, TextModeAddsWhereReadingStopped) {
   const Value value = parsed("[\n  1,\n  \"x\"\n]");
   auto read = read_sequence(value, Mode::text, read_u32);
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().text(), R"(invalid type: string "x", expected u32 at line 3 column 3)");
+  EXPECT_EQ(read.error().text(), R"(invalid type: string "x", expected u32 at line 3 column 5)");
 
   auto argument = read_sequence(value, Mode::argument, read_u32);
   ASSERT_FALSE(argument);
