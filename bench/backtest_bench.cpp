@@ -1,8 +1,8 @@
 // Back-test throughput on generated markets, against a plain pass over the same snapshots
 // (every quote's mid summed) measured in the same run.
 //
-//   build/release/bench/backtest_bench --benchmark_repetitions=5 \
-//       --benchmark_report_aggregates_only=true
+//   build/release/bench/backtest_bench --benchmark_repetitions=5
+//   --benchmark_report_aggregates_only=true
 //
 // Counters: bars_per_s; us_per_bar; x_plain_pass, the run's time per bar over the plain pass's
 // time per bar; iv_solves, the implied-volatility solves one run makes (derived from the
