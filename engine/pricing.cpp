@@ -107,9 +107,10 @@ Greeks option_greeks(OptionType option_type, double spot, double strike, double 
     g.theta = decay - rate * strike * c.dr * n_d2 + dividend_yield * spot * c.dq * n_d1;
     g.rho = strike * years_to_expiry * c.dr * n_d2;
   } else {
-    const double n_minus_d1 = normal_cdf(-t.d1);
+    const NormalCdfPair n_d1 = normal_cdf_pair(t.d1);
+    const double n_minus_d1 = n_d1.at_minus_x;
     const double n_minus_d2 = normal_cdf(-t.d2);
-    g.delta = c.dq * (normal_cdf(t.d1) - 1.0);
+    g.delta = c.dq * (n_d1.at_x - 1.0);
     g.theta = decay + rate * strike * c.dr * n_minus_d2 - dividend_yield * spot * c.dq * n_minus_d1;
     g.rho = -strike * years_to_expiry * c.dr * n_minus_d2;
   }
@@ -139,11 +140,18 @@ std::optional<double> implied_vol(OptionType option_type, double price, double s
     sigma = next;
   }
 
+  // Bisection. The midpoints of both halves are priced alongside the midpoint, so two steps cost
+  // about one evaluation's latency; the answers are those of plain one-step bisection.
   double lo = kMinSigma;
   double hi = kMaxSigma;
-  for (int step = 0; step < kBisectionSteps; ++step) {
+  int step = 0;
+  while (step < kBisectionSteps) {
     const double mid = (hi + lo) * 0.5;
+    const double below = (mid + lo) * 0.5;
+    const double above = (hi + mid) * 0.5;
     const double f = price_at(mid) - price;
+    const double f_below = price_at(below) - price;
+    const double f_above = price_at(above) - price;
     if (std::fabs(f) < kTolerance) return mid;
     if (hi - lo < kTolerance) return mid;
     if (f > 0) {
@@ -151,6 +159,17 @@ std::optional<double> implied_vol(OptionType option_type, double price, double s
     } else {
       lo = mid;
     }
+    if (++step == kBisectionSteps) break;
+    const double next_mid = f > 0 ? below : above;
+    const double next_f = f > 0 ? f_below : f_above;
+    if (std::fabs(next_f) < kTolerance) return next_mid;
+    if (hi - lo < kTolerance) return next_mid;
+    if (next_f > 0) {
+      hi = next_mid;
+    } else {
+      lo = next_mid;
+    }
+    ++step;
   }
   return (lo + hi) * 0.5;
 }
