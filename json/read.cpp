@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -79,20 +80,34 @@ Position stopped_at(const Value& found) {
 }
 
 // Argument mode sees an object as a map: ascending byte order of the names, last duplicate wins.
-std::vector<const Member*> map_order(const Object& object) {
-  std::vector<const Member*> order;
-  order.reserve(object.size());
-  for (const Member& member : object) order.push_back(&member);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const Member* a, const Member* b) { return a->name < b->name; });
-  std::vector<const Member*> unique;
-  unique.reserve(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i + 1 < order.size() && order[i + 1]->name == order[i]->name) continue;
-    unique.push_back(order[i]);
+// Small objects are ordered without allocating.
+class MapOrder {
+ public:
+  explicit MapOrder(const Object& object) {
+    std::span<const Member*> all = std::span(small_).first(std::min(object.size(), small_.size()));
+    if (object.size() > small_.size()) {
+      large_.resize(object.size());
+      all = large_;
+    }
+    for (std::size_t i = 0; i < object.size(); ++i) all[i] = &object[i];
+    std::sort(all.begin(), all.end(), [](const Member* a, const Member* b) {
+      return a->name != b->name ? a->name < b->name : std::less<>{}(a, b);
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (i + 1 < all.size() && all[i + 1]->name == all[i]->name) continue;
+      all[kept++] = all[i];
+    }
+    members_ = all.first(kept);
   }
-  return unique;
-}
+
+  std::span<const Member* const> members() const { return members_; }
+
+ private:
+  std::array<const Member*, 16> small_{};
+  std::vector<const Member*> large_;
+  std::span<const Member*> members_;
+};
 
 bool strictly_ascending(const Object& object) {
   return std::adjacent_find(object.begin(), object.end(), [](const Member& a, const Member& b) {
@@ -109,7 +124,8 @@ Status for_each_member(const Object& object, Mode mode, Visit&& visit) {
     }
     return {};
   }
-  for (const Member* member : map_order(object)) {
+  const MapOrder order(object);
+  for (const Member* member : order.members()) {
     if (auto status = visit(*member); !status) return status;
   }
   return {};
@@ -117,7 +133,7 @@ Status for_each_member(const Object& object, Mode mode, Visit&& visit) {
 
 std::size_t member_count(const Object& object, Mode mode) {
   if (mode == Mode::text || strictly_ascending(object)) return object.size();
-  return map_order(object).size();
+  return MapOrder(object).members().size();
 }
 
 std::optional<std::size_t> find_word(std::span<const std::string_view> words,
