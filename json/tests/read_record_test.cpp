@@ -123,6 +123,23 @@ TEST(JsonReadRecord, ObjectAndArrayForms) {
   for (const auto& [c, expected] : cases) check(c, point_from_json, expected);
 }
 
+TEST(JsonReadRecord, LargeObjectsKeepMapOrderAsArguments) {
+  // More members than the reader orders without allocating.
+  std::string text = R"({"y": "late", "x": 1)";
+  for (int i = 0; i < 20; ++i) text += R"(, "m)" + std::to_string(10 + i) + R"(": 0)";
+  text += R"(, "x": 3, "label": 5})";
+  auto argument = point_from_json(parsed(text), Mode::argument);
+  ASSERT_FALSE(argument);
+  EXPECT_EQ(argument.error().message, "invalid type: integer `5`, expected a string");
+  auto in_text = point_from_json(parsed(text), Mode::text);
+  ASSERT_FALSE(in_text);
+  EXPECT_EQ(in_text.error().message, R"(invalid type: string "late", expected u16)");
+
+  text.replace(text.find(R"("late")"), 6, "4");
+  text.replace(text.find(R"("label": 5)"), 10, R"("label": "p")");
+  EXPECT_EQ(point_from_json(parsed(text), Mode::argument), (Point{3, 4, "p", 1}));
+}
+
 TEST(JsonReadChoice, TagAndContentInEitherOrder) {
   const Shape dot{};
   const Shape square{ShapeKind::square, 5, 0};
