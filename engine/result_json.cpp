@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
+#include <utility>
 
 #include "engine/strategy_json.hpp"
 
@@ -14,10 +16,10 @@ constexpr std::array<std::string_view, 7> kExitReasonNames = {
 constexpr std::array<std::string_view, 5> kBacktestErrorNames = {
     "no_legs", "zero_size", "zero_max_concurrent", "bad_time", "no_data"};
 
-void trade_leg_json(json::Writer& out, const TradeLeg& leg) {
+void trade_leg_json(const TradeLeg& leg, json::Writer& out) {
   out.begin_object();
-  option_type_json(out, leg.option_type);
-  side_json(out, leg.side);
+  option_type_json(leg.option_type, out);
+  side_json(leg.side, out);
   out.key("quantity");
   out.integer(leg.quantity);
   out.key("strike");
@@ -31,12 +33,12 @@ void trade_leg_json(json::Writer& out, const TradeLeg& leg) {
   out.end_object();
 }
 
-void trade_json(json::Writer& out, const Trade& trade) {
+void trade_json(const Trade& trade, json::Writer& out) {
   out.begin_object();
   out.key("entry_time");
-  timestamp_json(out, trade.entry_time.date, trade.entry_time.minute_et);
+  timestamp_json(trade.entry_time.date, trade.entry_time.minute_et, out);
   out.key("exit_time");
-  timestamp_json(out, trade.exit_time.date, trade.exit_time.minute_et);
+  timestamp_json(trade.exit_time.date, trade.exit_time.minute_et, out);
   out.key("exit_second");
   out.integer(trade.exit_second);
   out.key("reason");
@@ -53,15 +55,15 @@ void trade_json(json::Writer& out, const Trade& trade) {
   out.number(trade.margin);
   out.key("legs");
   out.begin_array();
-  for (const TradeLeg& leg : trade.legs) trade_leg_json(out, leg);
+  for (const TradeLeg& leg : trade.legs) trade_leg_json(leg, out);
   out.end_array();
   out.end_object();
 }
 
-void equity_point_json(json::Writer& out, const EquityPoint& point) {
+void equity_point_json(const EquityPoint& point, json::Writer& out) {
   out.begin_object();
   out.key("time");
-  timestamp_json(out, point.time.date, point.time.minute_et);
+  timestamp_json(point.time.date, point.time.minute_et, out);
   out.key("equity");
   out.number(point.equity);
   out.end_object();
@@ -80,6 +82,25 @@ std::size_t estimated_chars(const BacktestResult& result) {
   return chars;
 }
 
+json::Read<std::vector<TradeLeg>> read_trade_legs(const json::Value& value, json::Mode mode) {
+  return json::read_sequence(value, mode, trade_leg_from_json);
+}
+
+json::Read<std::vector<Trade>> read_trades(const json::Value& value, json::Mode mode) {
+  return json::read_sequence(value, mode, trade_from_json);
+}
+
+json::Read<std::vector<EquityPoint>> read_equity_curve(const json::Value& value, json::Mode mode) {
+  return json::read_sequence(value, mode, equity_point_from_json);
+}
+
+// The writer turns a non-finite statistic into null; reading it back as NaN keeps every result
+// the program wrote exportable.
+json::Read<double> read_statistic(const json::Value& value, json::Mode mode) {
+  if (value.is_null()) return std::numeric_limits<double>::quiet_NaN();
+  return json::read_f64(value, mode);
+}
+
 }  // namespace
 
 std::string_view exit_reason_name(ExitReason reason) {
@@ -93,18 +114,18 @@ std::string backtest_result_json(const BacktestResult& result) {
   out.begin_object();
   out.key("trades");
   out.begin_array();
-  for (const Trade& trade : result.trades) trade_json(out, trade);
+  for (const Trade& trade : result.trades) trade_json(trade, out);
   out.end_array();
   out.key("equity_curve");
   out.begin_array();
-  for (const EquityPoint& point : result.equity_curve) equity_point_json(out, point);
+  for (const EquityPoint& point : result.equity_curve) equity_point_json(point, out);
   out.end_array();
-  backtest_stats_json(out, result.stats);
+  backtest_stats_json(result.stats, out);
   out.end_object();
   return text;
 }
 
-void backtest_stats_json(json::Writer& out, const BacktestStats& stats) {
+void backtest_stats_json(const BacktestStats& stats, json::Writer& out) {
   out.key("stats");
   out.begin_object();
   out.key("trades");
@@ -123,7 +144,7 @@ void backtest_stats_json(json::Writer& out, const BacktestStats& stats) {
   out.number(stats.avg_win);
   out.key("avg_loss");
   out.number(stats.avg_loss);
-  optional_number_field_json(out, "profit_factor", stats.profit_factor);
+  optional_number_field_json("profit_factor", stats.profit_factor, out);
   out.key("max_drawdown");
   out.number(stats.max_drawdown);
   out.key("max_drawdown_pct");
@@ -139,7 +160,7 @@ void backtest_stats_json(json::Writer& out, const BacktestStats& stats) {
   out.end_object();
 }
 
-void timestamp_json(json::Writer& out, std::int32_t date, std::uint16_t minute_et) {
+void timestamp_json(std::int32_t date, std::uint16_t minute_et, json::Writer& out) {
   out.begin_object();
   out.key("date");
   out.integer(date);
@@ -148,20 +169,115 @@ void timestamp_json(json::Writer& out, std::int32_t date, std::uint16_t minute_e
   out.end_object();
 }
 
-void optional_number_field_json(json::Writer& out, std::string_view name,
-                                std::optional<double> value) {
+void optional_number_field_json(std::string_view name, std::optional<double> value,
+                                json::Writer& out) {
   out.key(name);
   out.number(value);
 }
 
 json::Value backtest_error_json(const BacktestError& error) {
-  json::Object object;
-  if (error.kind == BacktestError::Kind::bad_time) {
-    object.push_back({"detail", json::Value(error.detail)});
+  std::optional<json::Value> detail;
+  if (error.kind == BacktestError::Kind::bad_time) detail = json::Value(error.detail);
+  return engine_error_json(kBacktestErrorNames[static_cast<std::size_t>(error.kind)],
+                           std::move(detail));
+}
+
+json::Value engine_error_json(std::string_view kind, std::optional<json::Value> detail) {
+  json::Object object(detail ? 2 : 1);
+  if (detail) {
+    object.front().name = "detail";
+    object.front().value = std::move(*detail);
   }
-  const std::string_view kind = kBacktestErrorNames[static_cast<std::size_t>(error.kind)];
-  object.push_back({"error", json::Value(std::string(kind))});
+  object.back().name = "error";
+  object.back().value = json::Value(std::string(kind));
   return json::Value(std::move(object));
+}
+
+json::Read<BacktestResult> backtest_result_from_json(const json::Value& value, json::Mode mode) {
+  BacktestResult result;
+  auto status = json::read_record(
+      value, mode, "struct BacktestResult", json::required("trades", result.trades, read_trades),
+      json::required("equity_curve", result.equity_curve, read_equity_curve),
+      json::required("stats", result.stats, backtest_stats_from_json));
+  if (!status) return std::unexpected(std::move(status.error()));
+  return result;
+}
+
+json::Read<Trade> trade_from_json(const json::Value& value, json::Mode mode) {
+  Trade trade;
+  auto status =
+      json::read_record(value, mode, "struct Trade",
+                        json::required("entry_time", trade.entry_time, timestamp_from_json),
+                        json::required("exit_time", trade.exit_time, timestamp_from_json),
+                        json::defaulted("exit_second", trade.exit_second, json::read_u16),
+                        json::required("reason", trade.reason, exit_reason_from_json),
+                        json::required("entry_value", trade.entry_value, json::read_f64),
+                        json::required("exit_value", trade.exit_value, json::read_f64),
+                        json::required("commissions", trade.commissions, json::read_f64),
+                        json::required("pnl", trade.pnl, json::read_f64),
+                        json::required("margin", trade.margin, json::read_f64),
+                        json::required("legs", trade.legs, read_trade_legs));
+  if (!status) return std::unexpected(std::move(status.error()));
+  return trade;
+}
+
+json::Read<TradeLeg> trade_leg_from_json(const json::Value& value, json::Mode mode) {
+  TradeLeg leg;
+  auto status =
+      json::read_record(value, mode, "struct TradeLeg",
+                        json::required("option_type", leg.option_type, option_type_from_json),
+                        json::required("side", leg.side, side_from_json),
+                        json::required("quantity", leg.quantity, json::read_u32),
+                        json::required("strike", leg.strike, json::read_f64),
+                        json::required("expiry", leg.expiry, json::read_i32),
+                        json::required("entry_price", leg.entry_price, json::read_f64),
+                        json::required("exit_price", leg.exit_price, json::read_f64));
+  if (!status) return std::unexpected(std::move(status.error()));
+  return leg;
+}
+
+json::Read<EquityPoint> equity_point_from_json(const json::Value& value, json::Mode mode) {
+  EquityPoint point;
+  auto status = json::read_record(value, mode, "struct EquityPoint",
+                                  json::required("time", point.time, timestamp_from_json),
+                                  json::required("equity", point.equity, json::read_f64));
+  if (!status) return std::unexpected(std::move(status.error()));
+  return point;
+}
+
+json::Read<BacktestStats> backtest_stats_from_json(const json::Value& value, json::Mode mode) {
+  BacktestStats stats;
+  auto status = json::read_record(
+      value, mode, "struct BacktestStats", json::required("trades", stats.trades, json::read_u64),
+      json::required("wins", stats.wins, json::read_u64),
+      json::required("losses", stats.losses, json::read_u64),
+      json::required("win_rate", stats.win_rate, read_statistic),
+      json::required("total_pnl", stats.total_pnl, read_statistic),
+      json::required("final_equity", stats.final_equity, read_statistic),
+      json::required("avg_win", stats.avg_win, read_statistic),
+      json::required("avg_loss", stats.avg_loss, read_statistic),
+      json::optional("profit_factor", stats.profit_factor, json::read_f64),
+      json::required("max_drawdown", stats.max_drawdown, read_statistic),
+      json::required("max_drawdown_pct", stats.max_drawdown_pct, read_statistic),
+      json::required("cagr", stats.cagr, read_statistic),
+      json::required("max_margin_used", stats.max_margin_used, read_statistic),
+      json::required("max_margin_pct", stats.max_margin_pct, read_statistic),
+      json::required("skipped_entries", stats.skipped_entries, json::read_u64));
+  if (!status) return std::unexpected(std::move(status.error()));
+  return stats;
+}
+
+json::Read<Timestamp> timestamp_from_json(const json::Value& value, json::Mode mode) {
+  Timestamp time;
+  auto status = json::read_record(value, mode, "struct Timestamp",
+                                  json::required("date", time.date, json::read_i32),
+                                  json::required("minute_et", time.minute_et, json::read_u16));
+  if (!status) return std::unexpected(std::move(status.error()));
+  return time;
+}
+
+json::Read<ExitReason> exit_reason_from_json(const json::Value& value, json::Mode mode) {
+  return json::read_enum<ExitReason>(value, mode, kExitReasonNames);
 }
 
 }  // namespace kestrune

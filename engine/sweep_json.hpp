@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/sweep.hpp"
+#include "json/read.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
 
@@ -24,11 +25,17 @@ std::string sweep_result_json(const SweepResult& result);
 json::Value sweep_error_json(const SweepError& error);
 
 // Append the member "values" of one axis to the open object; absent and non-finite are null.
-void sweep_values_json(json::Writer& out, const std::vector<std::uint32_t>& values);
-void sweep_values_json(json::Writer& out, const std::vector<std::optional<std::uint32_t>>& values);
-void sweep_values_json(json::Writer& out, const std::vector<double>& values);
-void sweep_values_json(json::Writer& out, const std::vector<std::optional<double>>& values);
-void sweep_values_json(json::Writer& out, const std::vector<std::string>& values);
-void sweep_values_json(json::Writer& out, const std::vector<std::optional<std::string>>& values);
+void sweep_values_json(const std::vector<std::uint32_t>& values, json::Writer& out);
+void sweep_values_json(const std::vector<std::optional<std::uint32_t>>& values, json::Writer& out);
+void sweep_values_json(const std::vector<double>& values, json::Writer& out);
+void sweep_values_json(const std::vector<std::optional<double>>& values, json::Writer& out);
+void sweep_values_json(const std::vector<std::string>& values, json::Writer& out);
+void sweep_values_json(const std::vector<std::optional<std::string>>& values, json::Writer& out);
+
+json::Read<SweepSpec> sweep_spec_from_json(const json::Value& value, json::Mode mode);
+// An object tagged by "axis" beside the variant's members, or [spelling, leg?, values].
+json::Read<SweepAxis> sweep_axis_from_json(const json::Value& value, json::Mode mode);
+json::Read<SweepResult> sweep_result_from_json(const json::Value& value, json::Mode mode);
+json::Read<SweepRun> sweep_run_from_json(const json::Value& value, json::Mode mode);
 
 }  // namespace kestrune
