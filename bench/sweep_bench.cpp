@@ -4,15 +4,15 @@
 //   build/release/bench/sweep_bench --benchmark_repetitions=5 \
 //       --benchmark_report_aggregates_only=true
 //
-// Counters: runs_per_s; x_one_worker, the sweep's time on one worker over its time here (the
-// speed-up); efficiency, that speed-up over the number of workers; cores.
+// Counters: runs_per_s on every core and on one worker; x_one_worker, the one-worker time over
+// the every-core time (the speed-up); efficiency, that speed-up over the core count;
+// s_per_10000_runs, the every-core time scaled to the largest grid a sweep allows; cores.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -81,73 +81,53 @@ double sweep_seconds(const SweepSpec& spec, const std::vector<ChainSnapshot>& ma
   return seconds;
 }
 
-// One worker's time for a sweep, the best of `tries`, kept per sweep name for the whole run.
-double one_worker_seconds(const std::string& name, const SweepSpec& spec,
-                          const std::vector<ChainSnapshot>& market, int tries) {
-  static std::map<std::string, double> measured;
-  if (auto found = measured.find(name); found != measured.end()) return found->second;
-  double best = 1e300;
-  for (int i = 0; i < tries; ++i) best = std::min(best, sweep_seconds(spec, market, 1));
-  return measured[name] = best;
-}
-
-void run(benchmark::State& state, const std::string& name, const SweepSpec& spec,
-         const std::vector<ChainSnapshot>& market, std::size_t workers, int reference_tries) {
-  const double reference = one_worker_seconds(name, spec, market, reference_tries);
-  double seconds = 0;
-  std::uint64_t runs = 0;
-  for (auto _ : state) {
-    const double sweep = sweep_seconds(spec, market, workers);
-    state.SetIterationTime(sweep);
-    seconds += sweep;
-    runs += 1;
-  }
+std::uint64_t grid_points(const SweepSpec& spec) {
   std::uint64_t points = 1;
   for (const SweepAxis& axis : spec.axes) {
-    points *= std::visit([](const auto& a) { return a.values.size(); }, axis.variant);
+    points *= std::visit([](const auto& variant) { return variant.values.size(); }, axis.variant);
   }
-  const double per_sweep = seconds / static_cast<double>(runs);
+  return points;
+}
+
+// Each iteration runs the sweep on every core (the timed part) and then on one worker, so the
+// two see the same load on the machine.
+void every_core_against_one(benchmark::State& state, const SweepSpec& spec,
+                            const std::vector<ChainSnapshot>& market) {
+  double every_core = 0;
+  double one_worker = 0;
+  for (auto _ : state) {
+    const double parallel = sweep_seconds(spec, market, 0);
+    state.SetIterationTime(parallel);
+    every_core += parallel;
+    one_worker += sweep_seconds(spec, market, 1);
+  }
+  const double runs = static_cast<double>(grid_points(spec) * state.iterations());
   const double cores = std::thread::hardware_concurrency();
-  const double used = workers == 0 ? cores : static_cast<double>(workers);
-  state.counters["runs_per_s"] = static_cast<double>(points) / per_sweep;
-  state.counters["x_one_worker"] = reference / per_sweep;
-  state.counters["efficiency"] = reference / per_sweep / used;
+  state.counters["runs_per_s"] = runs / every_core;
+  state.counters["runs_per_s_one_worker"] = runs / one_worker;
+  state.counters["x_one_worker"] = one_worker / every_core;
+  state.counters["efficiency"] = one_worker / every_core / cores;
+  state.counters["s_per_10000_runs"] = every_core / runs * 10000;
   state.counters["cores"] = cores;
 }
 
 void default_sweep_bench(benchmark::State& state) {
-  run(state, "default", default_sweep(), default_market(), static_cast<std::size_t>(state.range(0)),
-      5);
+  every_core_against_one(state, default_sweep(), default_market());
 }
 
 void grid_100x100_bench(benchmark::State& state) {
-  run(state, "100x100", leg_by_stop_sweep(100), default_market(),
-      static_cast<std::size_t>(state.range(0)), 1);
+  every_core_against_one(state, leg_by_stop_sweep(100), default_market());
 }
 
-// The year market is too slow for a 10,000-point sweep on one worker; its reference is a
-// 10 x 10 sweep over the same ranges' start, scaled to 10,000 points.
-void year_10000_bench(benchmark::State& state) {
-  const SweepSpec small = leg_by_stop_sweep(10);
-  const double per_point = one_worker_seconds("year 10x10", small, year_market(), 1) / 100;
-  const SweepSpec spec = leg_by_stop_sweep(100);
-  double seconds = 0;
-  for (auto _ : state) seconds = sweep_seconds(spec, year_market(), 0);
-  const double cores = std::thread::hardware_concurrency();
-  state.counters["runs_per_s"] = 10000 / seconds;
-  state.counters["x_one_worker_est"] = per_point * 10000 / seconds;
-  state.counters["efficiency_est"] = per_point * 10000 / seconds / cores;
-  state.counters["cores"] = cores;
+// A 10,000-point sweep of the year market takes minutes on one worker; 100 points of the same
+// ranges give its rate, and s_per_10000_runs the projection.
+void year_grid_10x10_bench(benchmark::State& state) {
+  every_core_against_one(state, leg_by_stop_sweep(10), year_market());
 }
 
-// Arguments: workers (0 = every core).
-BENCHMARK(default_sweep_bench)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(grid_100x100_bench)
-    ->Arg(0)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(year_10000_bench)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(default_sweep_bench)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(grid_100x100_bench)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(year_grid_10x10_bench)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestrune

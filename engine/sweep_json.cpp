@@ -142,7 +142,7 @@ json::Read<std::size_t> read_axis_tag(const json::Value& tag, json::Mode mode) {
   }
   const auto found = std::find(kAxisNames.begin(), kAxisNames.end(), tag.as_string());
   if (found == kAxisNames.end()) {
-    return std::unexpected(json::unknown_variant(tag, mode, tag.as_string(), kAxisNames));
+    return std::unexpected(json::unknown_variant(tag.end(), mode, tag.as_string(), kAxisNames));
   }
   return static_cast<std::size_t>(found - kAxisNames.begin());
 }
@@ -153,7 +153,7 @@ json::Read<const json::Value*> find_axis_tag(const json::Value& object, json::Mo
   for (const json::Member& member : object.as_object()) {
     if (member.name != "axis") continue;
     if (tag != nullptr && mode == json::Mode::text) {
-      return std::unexpected(json::duplicate_field(member.value, mode, "axis"));
+      return std::unexpected(json::duplicate_field(member, mode));
     }
     tag = &member.value;
   }

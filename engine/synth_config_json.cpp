@@ -26,7 +26,7 @@ json::Read<SynthConfig> synth_config_from_json(const json::Value& value, json::M
       json::required("seed", config.seed, json::read_u64));
   if (!status) return std::unexpected(std::move(status.error()));
   if (auto size = synthetic_market_size(config); !size) {
-    return std::unexpected(json::read_error(value, mode, std::move(size.error())));
+    return std::unexpected(json::read_error(value.end(), mode, std::move(size.error())));
   }
   return config;
 }
