@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/error_object.hpp"
 #include "engine/strategy_json.hpp"
 
 namespace kestrune {
@@ -178,19 +179,7 @@ void optional_number_field_json(std::string_view name, std::optional<double> val
 json::Value backtest_error_json(const BacktestError& error) {
   std::optional<json::Value> detail;
   if (error.kind == BacktestError::Kind::bad_time) detail = json::Value(error.detail);
-  return engine_error_json(kBacktestErrorNames[static_cast<std::size_t>(error.kind)],
-                           std::move(detail));
-}
-
-json::Value engine_error_json(std::string_view kind, std::optional<json::Value> detail) {
-  json::Object object(detail ? 2 : 1);
-  if (detail) {
-    object.front().name = "detail";
-    object.front().value = std::move(*detail);
-  }
-  object.back().name = "error";
-  object.back().value = json::Value(std::string(kind));
-  return json::Value(std::move(object));
+  return error_object(kBacktestErrorNames[static_cast<std::size_t>(error.kind)], std::move(detail));
 }
 
 json::Read<BacktestResult> backtest_result_from_json(const json::Value& value, json::Mode mode) {

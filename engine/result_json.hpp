@@ -32,10 +32,6 @@ void optional_number_field_json(std::string_view name, std::optional<double> val
 // {"error": kind} or, for bad_time, {"detail": text, "error": "bad_time"}.
 json::Value backtest_error_json(const BacktestError& error);
 
-// An error object of the engine: {"detail": detail, "error": kind}, members in name order, or
-// {"error": kind} without a detail.
-json::Value engine_error_json(std::string_view kind, std::optional<json::Value> detail);
-
 // Readers of a result sent back for export. A null float statistic reads as NaN, since the
 // writer puts null for a non-finite one; every other float must be a number.
 json::Read<BacktestResult> backtest_result_from_json(const json::Value& value, json::Mode mode);

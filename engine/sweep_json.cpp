@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "engine/error_object.hpp"
 #include "engine/result_json.hpp"
 #include "engine/strategy_json.hpp"
 
@@ -246,8 +247,8 @@ std::string sweep_result_json(const SweepResult& result) {
 }
 
 json::Value sweep_error_json(const SweepError& error) {
-  return engine_error_json(kSweepErrorNames[static_cast<std::size_t>(error.kind)],
-                           sweep_error_detail(error));
+  return error_object(kSweepErrorNames[static_cast<std::size_t>(error.kind)],
+                      sweep_error_detail(error));
 }
 
 void sweep_values_json(const std::vector<std::uint32_t>& values, json::Writer& out) {
