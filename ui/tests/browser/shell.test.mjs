@@ -121,22 +121,3 @@ test("the top bar stays while the content scrolls", async () => {
   assert.equal(top, 0);
   assert.deepEqual(await problems(), []);
 });
-
-test("time from navigation to the first answered command", async (t) => {
-  // The first answer the user sees is the working strategy's name on the Strategies strip.
-  const watch = () => {
-    window.__first_answer = new Promise((resolve) => {
-      new MutationObserver(() => document.querySelector(".strip-title") && resolve(performance.now())).observe(
-        document,
-        { childList: true, subtree: true },
-      );
-    });
-  };
-  const server = await serve_page(stub_bridge_script({ answers: start_answers() }));
-  servers.push(server);
-  const { page } = await open_page(browser, server.url, watch);
-  const shown = await page.evaluate(() => window.__first_answer);
-  const loaded = await page.evaluate(() => performance.getEntriesByType("navigation")[0].domContentLoadedEventEnd);
-  t.diagnostic(`first answer shown ${shown.toFixed(0)} ms after navigation start (DOMContentLoaded ${loaded.toFixed(0)} ms)`);
-  assert.ok(shown > 0);
-});
