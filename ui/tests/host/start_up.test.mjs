@@ -5,7 +5,8 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startTesthost } from "../../../platform/e2e/testhost.mjs";
 import { start_answers } from "../browser/support/answers.mjs";
-import { launch_browser, open_page, screenshot_path } from "../browser/support/browser.mjs";
+import { launch_browser, open_page } from "../browser/support/browser.mjs";
+import { check_settings, switch_every_tab } from "../browser/support/start_up_checks.mjs";
 import { serve_page } from "../browser/support/static_server.mjs";
 import { stub_bridge_script } from "../browser/support/stub_bridge.mjs";
 
@@ -21,8 +22,6 @@ after(async () => {
   await browser?.close();
   await host?.stop();
 });
-
-const TABS = ["Strategies", "Backtests", "Sweeps", "Data", "Settings"];
 
 // Commands the core does not have yet answer with the bridge's own text.
 const missing_commands = (page) =>
@@ -47,26 +46,8 @@ test("start-up against the core", async (t) => {
   await settings.getByText("theta per day").waitFor({ state: "attached" });
 
   assert.equal(await page.locator('section[aria-label="Strategies"] .strip-title').innerText(), "0DTE iron condor");
-  for (const name of TABS) {
-    await page.locator(".tabs .tab", { hasText: name }).click();
-    const shown = await page.locator("section.section").evaluateAll((all) =>
-      all.filter((section) => section.offsetHeight > 0).map((section) => section.getAttribute("aria-label")),
-    );
-    assert.deepEqual(shown, [name]);
-    await page.screenshot({ path: screenshot_path(`host-${name.toLowerCase()}`), fullPage: true });
-  }
-
-  assert.equal(await settings.locator(".fact").innerText(), "Engine\n0.1.0");
-  const rows = await settings.locator("tbody tr").evaluateAll((rows) =>
-    rows.map((row) => [...row.cells].map((cell) => cell.textContent)),
-  );
-  assert.deepEqual(rows, [
-    ["Kestrune", "1.0.6"],
-    ["Available", "not checked"],
-    ["ATM call, S=K=100, T=1y, sigma=0.20, r=5%", "10.4506"],
-    ["delta", "0.6368"],
-    ["theta per day", "-0.0176"],
-  ]);
+  await switch_every_tab(page, "host");
+  await check_settings(page);
   assert.equal(await page.locator(".content > .error").count(), 0, "no opening call failed");
   assert.deepEqual(await problems(), []);
 });
