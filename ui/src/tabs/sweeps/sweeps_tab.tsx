@@ -6,7 +6,7 @@ import { describe_error } from "../../describe_error";
 import { format_count } from "../../formats";
 import type { SweepResult, SweepSpec } from "../../records";
 import { chain_facts } from "../../texts";
-import type { TabProps } from "../tabs";
+import type { TabProps } from "../../shell_state";
 import { AxisEditor } from "./axis_editor";
 import {
   axis_input_errors,
