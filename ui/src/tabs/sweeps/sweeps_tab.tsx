@@ -5,8 +5,8 @@ import { default_sweep, export_sweep_csv, run_loaded_sweep, run_synthetic_sweep 
 import { describe_error } from "../../describe_error";
 import { format_count } from "../../formats";
 import type { SweepResult, SweepSpec } from "../../records";
-import { chain_facts } from "../../texts";
 import type { TabProps } from "../../shell_state";
+import { chain_facts } from "../../texts";
 import { AxisEditor } from "./axis_editor";
 import {
   axis_input_errors,
