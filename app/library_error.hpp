@@ -1,0 +1,16 @@
+#pragma once
+// Why the saved-strategy library ("strategies.json") failed.
+
+#include <cstdint>
+#include <string>
+
+namespace kestrune {
+
+struct LibraryError {
+  enum class Kind : std::uint8_t { malformed, io, unnamed };
+  Kind kind = Kind::io;
+  std::string detail;  // malformed: why the file could not be parsed; io: the file-system error
+  friend bool operator==(const LibraryError&, const LibraryError&) = default;
+};
+
+}  // namespace kestrune
