@@ -22,7 +22,7 @@ void optional_timestamp_field_json(json::Writer& writer, std::string_view name,
                                    const std::optional<Timestamp>& time) {
   writer.key(name);
   if (time) {
-    timestamp_json(writer, time->date, time->minute_et);
+    timestamp_json(time->date, time->minute_et, writer);
   } else {
     writer.null();
   }
@@ -39,7 +39,7 @@ std::string loaded_chain_summary_json(const LoadedChainSummary& summary) {
   writer.member("expiries", summary.expiries);
   optional_timestamp_field_json(writer, "first", summary.first);
   optional_timestamp_field_json(writer, "last", summary.last);
-  optional_number_field_json(writer, "spot", summary.spot);
+  optional_number_field_json("spot", summary.spot, writer);
   writer.key("source");
   load_report_json(summary.source, writer);
   writer.end_object();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace kestrune {
 
@@ -10,6 +11,10 @@ struct SettingsError {
   enum class Kind : std::uint8_t { malformed, io };
   Kind kind = Kind::io;
   std::string detail;  // malformed: why the file could not be parsed; io: the file-system error
+
+  static SettingsError malformed(std::string text) { return {Kind::malformed, std::move(text)}; }
+  static SettingsError io(std::string text) { return {Kind::io, std::move(text)}; }
+
   friend bool operator==(const SettingsError&, const SettingsError&) = default;
 };
 

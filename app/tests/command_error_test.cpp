@@ -16,9 +16,12 @@ namespace {
 using testing::members_sorted;
 using testing::parsed;
 
-using TK = TerminalError::Kind;
-using DK = DatabentoError::Kind;
-using SK = StoreError::Kind;
+SweepError zero_size_point() {
+  SweepError error;
+  error.kind = SweepError::Kind::backtest;
+  error.backtest.kind = BacktestError::Kind::zero_size;
+  return error;
+}
 
 struct Case {
   CommandError error;
@@ -37,49 +40,43 @@ const std::vector<Case>& cases() {
       {CommandError::save("Permission denied"), R"({"detail":"Permission denied","error":"save"})"},
       {CommandError::internal("command x failed: boom"),
        R"({"detail":"command x failed: boom","error":"internal"})"},
-      {CommandError::theta(
-           {.kind = TK::unreachable, .url = "http://127.0.0.1:25503/v3", .cause = "refused"}),
+      {CommandError::theta(TerminalError::unreachable("http://127.0.0.1:25503/v3", "refused")),
        R"({"detail":{"detail":{"cause":"refused","url":"http://127.0.0.1:25503/v3"},"error":"unreachable"},"error":"theta"})"},
-      {CommandError::theta({.kind = TK::api, .status = 403, .name = "PERMISSION", .message = "no"}),
+      {CommandError::theta(TerminalError::api(403, "PERMISSION", "no")),
        R"({"detail":{"detail":{"message":"no","name":"PERMISSION","status":403},"error":"api"},"error":"theta"})"},
-      {CommandError::theta({.kind = TK::parse, .message = "bad page"}),
+      {CommandError::theta(TerminalError::parse("bad page")),
        R"({"detail":{"detail":"bad page","error":"parse"},"error":"theta"})"},
-      {CommandError::theta({.kind = TK::request, .message = "timed out"}),
+      {CommandError::theta(TerminalError::request("timed out")),
        R"({"detail":{"detail":"timed out","error":"request"},"error":"theta"})"},
-      {CommandError::databento(
-           {.kind = DK::unreachable, .url = "https://127.0.0.1/v0", .cause = "reset"}),
+      {CommandError::databento(DatabentoError::unreachable("https://127.0.0.1/v0", "reset")),
        R"({"detail":{"detail":{"cause":"reset","url":"https://127.0.0.1/v0"},"error":"unreachable"},"error":"databento"})"},
-      {CommandError::databento({.kind = DK::api, .status = 401, .detail = "bad key"}),
+      {CommandError::databento(DatabentoError::api(401, "bad key")),
        R"({"detail":{"detail":{"detail":"bad key","status":401},"error":"api"},"error":"databento"})"},
-      {CommandError::databento({.kind = DK::parse, .detail = "not json"}),
+      {CommandError::databento(DatabentoError::parse("not json")),
        R"({"detail":{"detail":"not json","error":"parse"},"error":"databento"})"},
-      {CommandError::databento({.kind = DK::request, .detail = "3 days need a key"}),
+      {CommandError::databento(DatabentoError::request("3 days need a key")),
        R"({"detail":{"detail":"3 days need a key","error":"request"},"error":"databento"})"},
-      {CommandError::store({.kind = SK::key, .detail = "root is empty"}),
+      {CommandError::store(StoreError::key("root is empty")),
        R"({"detail":{"detail":"root is empty","error":"key"},"error":"store"})"},
-      {CommandError::store(
-           {.kind = SK::format, .path = "/d/20240102.parquet", .cause = "no footer"}),
+      {CommandError::store(StoreError::format("/d/20240102.parquet", "no footer")),
        R"({"detail":{"detail":{"cause":"no footer","path":"/d/20240102.parquet"},"error":"format"},"error":"store"})"},
-      {CommandError::store({.kind = SK::io, .path = "/d", .cause = "disk full"}),
+      {CommandError::store(StoreError::io("/d", "disk full")),
        R"({"detail":{"detail":{"cause":"disk full","path":"/d"},"error":"io"},"error":"store"})"},
-      {CommandError::backtest({.kind = BacktestError::Kind::no_legs}),
+      {CommandError::backtest(BacktestError{BacktestError::Kind::no_legs, ""}),
        R"({"detail":{"error":"no_legs"},"error":"backtest"})"},
-      {CommandError::backtest({.kind = BacktestError::Kind::bad_time, .detail = "9:7x"}),
+      {CommandError::backtest(BacktestError{BacktestError::Kind::bad_time, "9:7x"}),
        R"({"detail":{"detail":"9:7x","error":"bad_time"},"error":"backtest"})"},
-      {CommandError::sweep({.kind = SweepError::Kind::backtest,
-                            .backtest = {.kind = BacktestError::Kind::zero_size}}),
+      {CommandError::sweep(zero_size_point()),
        R"({"detail":{"detail":{"error":"zero_size"},"error":"backtest"},"error":"sweep"})"},
-      {CommandError::library(
-           {.kind = LibraryError::Kind::malformed, .detail = "expected value at line 1 column 1"}),
+      {CommandError::library(LibraryError::malformed("expected value at line 1 column 1")),
        R"({"detail":{"detail":"expected value at line 1 column 1","error":"malformed"},"error":"library"})"},
-      {CommandError::library({.kind = LibraryError::Kind::io, .detail = "denied"}),
+      {CommandError::library(LibraryError::io("denied")),
        R"({"detail":{"detail":"denied","error":"io"},"error":"library"})"},
-      {CommandError::library({.kind = LibraryError::Kind::unnamed}),
+      {CommandError::library(LibraryError::unnamed()),
        R"({"detail":{"error":"unnamed"},"error":"library"})"},
-      {CommandError::settings(
-           {.kind = SettingsError::Kind::malformed, .detail = "trailing characters"}),
+      {CommandError::settings(SettingsError::malformed("trailing characters")),
        R"({"detail":{"detail":"trailing characters","error":"malformed"},"error":"settings"})"},
-      {CommandError::settings({.kind = SettingsError::Kind::io, .detail = "denied"}),
+      {CommandError::settings(SettingsError::io("denied")),
        R"({"detail":{"detail":"denied","error":"io"},"error":"settings"})"},
   };
   return all;
@@ -102,8 +99,7 @@ TEST(CommandErrorJson, CoversEveryKind) {
 }
 
 TEST(CommandErrorJson, WritesDetailBeforeErrorAndStatusAsANumber) {
-  const auto error = CommandError::theta(
-      {.kind = TK::api, .status = 429, .name = "OS_LIMIT", .message = "slow down"});
+  const auto error = CommandError::theta(TerminalError::api(429, "OS_LIMIT", "slow down"));
   EXPECT_EQ(
       json::to_text(command_error_json(error)),
       R"({"detail":{"detail":{"message":"slow down","name":"OS_LIMIT","status":429},"error":"api"},"error":"theta"})");

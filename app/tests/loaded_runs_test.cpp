@@ -59,7 +59,9 @@ TEST(CheckLoadedUnderlying, MatchesTrimmedAndUpperCasedAndTellsTheSettlement) {
     state->current_chain.replace(make_loaded_chain(c.chain_root, c.chain_underlying, {}, {}));
     auto checked = check_loaded_underlying(*state, c.strategy);
     EXPECT_EQ(checked.has_value(), c.matches) << c.strategy;
-    if (checked) EXPECT_EQ(checked->am_settlement, c.am) << c.strategy;
+    if (checked) {
+      EXPECT_EQ(checked->am_settlement, c.am) << c.strategy;
+    }
   }
 }
 
@@ -147,6 +149,10 @@ TEST_F(LoadedRunCommands, ARunSettlesAsTheChainsRootSays) {
   auto expected = run_backtest(spec, am, market);
   ASSERT_TRUE(expected.has_value());
   EXPECT_EQ(reply.text, backtest_result_json(*expected));
+  // The market is one where the settlement matters.
+  auto on_pm = run_backtest(spec, spec.config, market);
+  ASSERT_TRUE(on_pm.has_value());
+  EXPECT_NE(reply.text, backtest_result_json(*on_pm));
 }
 
 TEST_F(LoadedRunCommands, ASweepRefusalIsKindSweep) {
