@@ -19,7 +19,7 @@ before(async () => {
     jsx: "automatic",
     jsxImportSource: "preact",
   });
-  server = await serve_page("", { "/assets/index.js": bundle.outputFiles[0].text });
+  server = await serve_page(null, { "/assets/index.js": bundle.outputFiles[0].text });
   browser = await launch_browser();
   opened = await open_page(browser, server.url);
 });
