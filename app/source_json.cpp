@@ -20,7 +20,7 @@ json::Read<Source::Vendor> vendor_from_json(const json::Value& value, json::Mode
   for (std::size_t i = 0; i < kVendors.size(); ++i) {
     if (value.as_string() == kVendors[i]) return static_cast<Source::Vendor>(i);
   }
-  return std::unexpected(json::unknown_variant(value, mode, value.as_string(), kVendors));
+  return std::unexpected(json::unknown_variant(value.end(), mode, value.as_string(), kVendors));
 }
 
 json::Read<Source> source_from_object(const json::Value& value, json::Mode mode) {

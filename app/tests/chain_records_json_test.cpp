@@ -179,8 +179,9 @@ TEST(LoadedChainSummaryJson, WritesTheMembersInOrder) {
             R"("first":{"date":19723,"minute_et":570},"last":{"date":19723,"minute_et":575},)"
             R"("spot":4770.5,"source":{"pulled_from":null,"days_cached":1,"days_pulled":0}})");
 
-  LoadedChainSummary empty{.option_root = "SPXW", .underlying = "SPX"};
-  empty.spot = std::nullopt;
+  LoadedChainSummary empty;
+  empty.option_root = "SPXW";
+  empty.underlying = "SPX";
   empty.source.pulled_from =
       Source{.vendor = Source::Vendor::theta, .version = TerminalVersion::v2};
   empty.source.days_pulled = 3;

@@ -190,8 +190,9 @@ TEST(SyncCommands, LoadedChainAnswersNullThenTheSummary) {
   bar.minute = 570;
   bar.spot = 4770.5;
   bar.quotes = {OptionQuote{.strike = 4800, .bid = 1, .ask = 2, .expiry = 19724}};
-  host.state().current_chain.replace(
-      make_loaded_chain("SPXW", "SPX", {bar}, LoadReport{.days_cached = 1}));
+  LoadReport report;
+  report.days_cached = 1;
+  host.state().current_chain.replace(make_loaded_chain("SPXW", "SPX", {bar}, report));
   EXPECT_EQ(host.call("loaded_chain").text,
             R"({"option_root":"SPXW","underlying":"SPX","bars":1,"quotes":1,"expiries":1,)"
             R"("first":{"date":19723,"minute_et":570},"last":{"date":19723,"minute_et":570},)"
