@@ -1,10 +1,9 @@
 #include "app/command_error.hpp"
 
-#include <algorithm>
 #include <array>
-#include <optional>
 #include <utility>
 
+#include "engine/error_object.hpp"
 #include "engine/result_json.hpp"
 #include "engine/strategy_json.hpp"
 #include "engine/sweep_json.hpp"
@@ -24,16 +23,6 @@ constexpr std::array<std::string_view, 14> kKindNames = {
 
 json::Value text(std::string s) {
   return json::Value(std::move(s));
-}
-
-json::Value error_object(std::string_view kind, std::optional<json::Value> detail = std::nullopt) {
-  return engine_error_json(kind, std::move(detail));
-}
-
-// The named members of a lower error, in ascending order of their names.
-json::Value sorted_object(json::Object members) {
-  std::ranges::stable_sort(members, {}, &json::Member::name);
-  return json::Value(std::move(members));
 }
 
 json::Value unreachable_detail(std::string url, std::string cause) {
