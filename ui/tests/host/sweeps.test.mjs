@@ -131,6 +131,9 @@ test("the sweep CSV is saved into the save folder", async (t) => {
   await tab.page().waitForFunction(() =>
     document.querySelector('section[aria-label="Sweeps"] .exports > .path, section[aria-label="Sweeps"] .exports > .error'),
   );
+  const failed = await exports.locator(".error").allInnerTexts();
+  if (failed.some((text) => text.includes("this host has no save dialog"))) return t.skip(failed.join("; "));
+  assert.deepEqual(failed, [], "the export did not fail");
   const path = join(save_dir, "sweep.csv");
   assert.equal(await exports.locator(".path").innerText(), `Saved to ${path}`);
   const lines = (await readFile(path, "utf8")).split(/\r?\n/).filter((line) => line !== "");
