@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { drawdown_points } from "../../src/tabs/backtests/chart_series";
+import { drawdown_values } from "../../src/tabs/backtests/chart_series";
 import { drawdown_layout, equity_layout } from "../../src/tabs/backtests/curve_layouts";
 import { point } from "./fixtures";
 
@@ -21,16 +21,9 @@ test("fewer than two points draw nothing", () => {
 
 test("the drawdown is the fall below the running peak, in per cent", () => {
   const curve = [point(1, 100), point(2, 80), point(3, 120), point(4, 90), point(5, 130)];
-  assert.deepEqual(
-    drawdown_points(curve).map((p) => p.value),
-    [0, -20, 0, -25, 0],
-  );
+  assert.deepEqual([...drawdown_values(curve)], [0, -20, 0, -25, 0]);
   const at_zero = [point(1, 0), point(2, -10), point(3, 5)];
-  assert.deepEqual(
-    drawdown_points(at_zero).map((p) => p.value),
-    [0, 0, 0],
-    "no peak above 0 means no percentage",
-  );
+  assert.deepEqual([...drawdown_values(at_zero)], [0, 0, 0], "no peak above 0 means no percentage");
   const layout = drawdown_layout(curve)!;
   assert.deepEqual(layout.scale.ticks, [-25, -18.75, -12.5, -6.25, 0]);
   assert.equal(layout.area, `${layout.line} L1308.0,14.0 L58.0,14.0 Z`);

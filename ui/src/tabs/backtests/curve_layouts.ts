@@ -1,10 +1,9 @@
 import { chart_margins } from "../../charts/chart_margins";
 import { coordinate, line_path } from "../../charts/chart_path";
-import { decimate } from "../../charts/decimate";
 import { linear_scale, type LinearScale } from "../../charts/linear_scale";
 import { quarter_labels, type AxisLabel } from "../../charts/quarter_labels";
 import type { EquityPoint } from "../../records";
-import { drawdown_points, equity_points } from "./chart_series";
+import { drawn_drawdown_points, drawn_equity_points } from "./chart_series";
 
 export const EQUITY_SIZE = { width: 1320, height: 280 } as const;
 export const DRAWDOWN_SIZE = { width: 1320, height: 230 } as const;
@@ -23,7 +22,7 @@ function lowest_and_highest(values: readonly { value: number }[]): [number, numb
 
 // The equity line and the area under it down to the bottom of the plot; none below two points.
 export function equity_layout(curve: readonly EquityPoint[]): LineLayout | null {
-  const kept = decimate(equity_points(curve));
+  const kept = drawn_equity_points(curve);
   if (kept.length < 2) return null;
   const { width, height } = EQUITY_SIZE;
   const [low, high] = lowest_and_highest(kept);
@@ -36,7 +35,7 @@ export function equity_layout(curve: readonly EquityPoint[]): LineLayout | null 
 
 // The fall below the running peak, drawn down from 0 against a scale reaching at least −0.1%.
 export function drawdown_layout(curve: readonly EquityPoint[]): LineLayout | null {
-  const kept = decimate(drawdown_points(curve));
+  const kept = drawn_drawdown_points(curve);
   if (kept.length < 2) return null;
   const { width, height } = DRAWDOWN_SIZE;
   const low = Math.min(lowest_and_highest(kept)[0], -0.1);

@@ -10,9 +10,16 @@ export type MonthChange = { year: number; month: number; change: number };
 export function monthly_changes(curve: readonly EquityPoint[]): MonthChange[] {
   if (curve.length === 0) return [];
   const last_equity = new Map<number, number>();
+  // Points of one day share a month; the calendar is consulted once per day.
+  let day = NaN;
+  let month_key = 0;
   for (const point of curve) {
-    const date = new Date(point.time.date * DAY_MS);
-    last_equity.set(date.getUTCFullYear() * 12 + date.getUTCMonth(), point.equity);
+    if (point.time.date !== day) {
+      day = point.time.date;
+      const date = new Date(day * DAY_MS);
+      month_key = date.getUTCFullYear() * 12 + date.getUTCMonth();
+    }
+    last_equity.set(month_key, point.equity);
   }
   let previous = curve[0].equity;
   return [...last_equity.keys()]
