@@ -6,7 +6,7 @@ import { describe_error } from "../../describe_error";
 import { format_count } from "../../formats";
 import type { BacktestResult, ExportKind } from "../../records";
 import { chain_facts } from "../../texts";
-import type { TabProps } from "../tabs";
+import type { TabProps } from "../../shell_state";
 import type { BacktestView } from "./backtest_views";
 import { ChartBlock } from "./chart_block";
 import { spec_facts } from "./spec_facts";

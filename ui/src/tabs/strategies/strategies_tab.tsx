@@ -3,7 +3,7 @@ import { Strip } from "../../blocks/blocks";
 import { default_strategy, delete_strategy, save_strategy, saved_strategies } from "../../commands";
 import { describe_error } from "../../describe_error";
 import type { StrategySpec, StrikeSelector } from "../../records";
-import type { TabProps } from "../tabs";
+import type { TabProps } from "../../shell_state";
 import { AccountBlock } from "./account_block";
 import { EntryBlock } from "./entry_block";
 import { ExitBlock } from "./exit_block";
