@@ -8,7 +8,9 @@ export const coordinate = (value: number) => value.toFixed(1);
 export function line_path(kept: readonly ChartPoint[], scale: LinearScale): string {
   const parts: string[] = [];
   kept.forEach((point, i) => {
-    parts.push(`${i === 0 ? "M" : "L"}${coordinate(scale.x(point.index))},${coordinate(scale.y(point.value))}`);
+    parts.push(
+      `${i === 0 ? "M" : "L"}${coordinate(scale.x(point.index))},${coordinate(scale.y(point.value))}`,
+    );
   });
   return parts.join(" ");
 }

@@ -6,7 +6,13 @@ export function DateAxis({ labels, height }: { labels: AxisLabel[]; height: numb
   return (
     <g>
       {labels.map((label) => (
-        <text class="tick" key={label.text + label.x} x={coordinate(label.x)} y={height - 8} text-anchor="middle">
+        <text
+          class="tick"
+          key={label.text + label.x}
+          x={coordinate(label.x)}
+          y={height - 8}
+          text-anchor="middle"
+        >
           {label.text}
         </text>
       ))}

@@ -32,7 +32,8 @@ async function open_with(stub) {
 
 const ok = (val) => ({ ok: true, val });
 const texts = (locator) => locator.evaluateAll((all) => all.map((element) => element.textContent));
-const calls_of = (page, cmd) => page.evaluate((cmd) => window.__stub.calls.filter((call) => call.cmd === cmd), cmd);
+const calls_of = (page, cmd) =>
+  page.evaluate((cmd) => window.__stub.calls.filter((call) => call.cmd === cmd), cmd);
 
 const RESULT = backtest_result();
 
@@ -55,9 +56,10 @@ test("a synthetic run: figures, every view, trades and the skipped note", async 
 
   await tab.getByRole("button", { name: "Run backtest" }).click();
   await tab.locator(".stats .stat").first().waitFor();
-  assert.deepEqual((await calls_of(page, "run_synthetic_backtest")).map((call) => call.args), [
-    { req: { spec: DEFAULT_STRATEGY } },
-  ]);
+  assert.deepEqual(
+    (await calls_of(page, "run_synthetic_backtest")).map((call) => call.args),
+    [{ req: { spec: DEFAULT_STRATEGY } }],
+  );
   assert.deepEqual(await texts(tab.locator(".stat .muted")), [
     "Total P&L",
     "CAGR",
@@ -76,7 +78,11 @@ test("a synthetic run: figures, every view, trades and the skipped note", async 
   const equity = tab.locator('svg.curve[aria-label="Equity curve"]');
   assert.equal(await equity.getAttribute("viewBox"), "0 0 1320 280");
   assert.deepEqual(
-    await equity.evaluate((svg) => [...svg.querySelectorAll("defs, path, g > line.grid")].map((e) => e.getAttribute("class") ?? e.tagName).slice(0, 2)),
+    await equity.evaluate((svg) =>
+      [...svg.querySelectorAll("defs, path, g > line.grid")]
+        .map((e) => e.getAttribute("class") ?? e.tagName)
+        .slice(0, 2),
+    ),
     ["defs", "grid"],
   );
   assert.match(await equity.locator("path.equity").getAttribute("d"), /^M58\.0,[\d.]+ L/);
@@ -137,7 +143,9 @@ test("a synthetic run: figures, every view, trades and the skipped note", async 
 
 test("a refused run shows its sentence and keeps the previous result", async () => {
   const { page, tab, problems } = await open_with({
-    answers: start_answers({ run_synthetic_backtest: [ok(RESULT), { ok: false, val: { error: "no_legs" } }] }),
+    answers: start_answers({
+      run_synthetic_backtest: [ok(RESULT), { ok: false, val: { error: "no_legs" } }],
+    }),
     held: ["run_synthetic_backtest"],
   });
   const run = tab.locator(".strip-head button.run");

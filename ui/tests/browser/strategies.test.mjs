@@ -37,19 +37,28 @@ async function open_with(stub) {
 
 const ok = (val) => ({ ok: true, val });
 const calls_of = (page, cmd) =>
-  page.evaluate((cmd) => window.__stub.calls.filter((call) => call.cmd === cmd).map((call) => call.args), cmd);
+  page.evaluate(
+    (cmd) => window.__stub.calls.filter((call) => call.cmd === cmd).map((call) => call.args),
+    cmd,
+  );
 // The control of the field with exactly this caption (the nth of them: Entry and Exit both have a Time ET).
 const field = (tab, caption, nth = 0) =>
   tab
-    .locator(`xpath=.//label[contains(concat(" ", @class, " "), " field ")][normalize-space(text()[1])="${caption}"]`)
+    .locator(
+      `xpath=.//label[contains(concat(" ", @class, " "), " field ")][normalize-space(text()[1])="${caption}"]`,
+    )
     .nth(nth)
     .locator("input, select");
 // Inputs take an outside value after the next frame, when Preact runs its effects.
 async function shows(locator, value) {
-  await locator.page().waitForFunction(([element, value]) => element.value === value, [await locator.elementHandle(), value]);
+  await locator
+    .page()
+    .waitForFunction(([element, value]) => element.value === value, [await locator.elementHandle(), value]);
 }
-const state = (tab) => tab.locator(".strip-head .fact", { hasText: "State" }).locator(".fact-value").innerText();
-const library_count = (tab) => tab.locator(".strip-head .fact", { hasText: "Library" }).locator(".fact-value").innerText();
+const state = (tab) =>
+  tab.locator(".strip-head .fact", { hasText: "State" }).locator(".fact-value").innerText();
+const library_count = (tab) =>
+  tab.locator(".strip-head .fact", { hasText: "Library" }).locator(".fact-value").innerText();
 
 const WIDE = { ...DEFAULT_STRATEGY, name: "Wide condor" };
 
@@ -189,7 +198,9 @@ test("the values the editor seeds, and the strategy it sends", async () => {
   const strike_value = (row) => legs.nth(row).locator("td").nth(4).locator("input");
   const strike_mode = (row) => legs.nth(row).locator("td").nth(3).locator("select");
   await strike_mode(0).selectOption("absolute");
-  await page.waitForFunction(() => window.__stub.calls.filter((call) => call.cmd === "loaded_chain").length === 2);
+  await page.waitForFunction(
+    () => window.__stub.calls.filter((call) => call.cmd === "loaded_chain").length === 2,
+  );
   await shows(strike_value(0), "4700");
   await strike_mode(1).selectOption("absolute");
   await shows(strike_value(1), "4715");
@@ -201,7 +212,8 @@ test("the values the editor seeds, and the strategy it sends", async () => {
   // Add a leg, remove legs down to one: the last cannot go.
   await tab.getByRole("button", { name: "Add leg" }).click();
   assert.equal(await legs.count(), 5);
-  for (let count = 5; count > 1; count -= 1) await legs.nth(0).getByRole("button", { name: "Remove" }).click();
+  for (let count = 5; count > 1; count -= 1)
+    await legs.nth(0).getByRole("button", { name: "Remove" }).click();
   const remove = legs.nth(0).getByRole("button", { name: "Remove" });
   assert.equal(await remove.isDisabled(), true);
   assert.equal(await remove.getAttribute("title"), "a strategy needs at least one leg");
@@ -220,7 +232,15 @@ test("the values the editor seeds, and the strategy it sends", async () => {
     JSON.stringify({
       ...DEFAULT_STRATEGY,
       // The added leg is the one left.
-      legs: [{ option_type: "put", side: "short", quantity: 1, strike: { mode: "delta", value: 0.16 }, dte_override: 3 }],
+      legs: [
+        {
+          option_type: "put",
+          side: "short",
+          quantity: 1,
+          strike: { mode: "delta", value: 0.16 },
+          dte_override: 3,
+        },
+      ],
       entry: { ...DEFAULT_STRATEGY.entry, frequency: { mode: "every_n_days", value: 7 } },
       exit: { ...DEFAULT_STRATEGY.exit, profit_target_pct: null, time_et: null, max_days_in_trade: 1 },
     }),

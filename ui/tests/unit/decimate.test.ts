@@ -6,7 +6,11 @@ const every_position = (n: number) => Array.from({ length: n }, (_, i) => i);
 
 test("up to 1,300 points are drawn whole", () => {
   for (const n of [0, 1, 2, 1300]) {
-    assert.deepEqual(decimate(Array.from({ length: n }, (_, i) => Math.sin(i))), every_position(n), `${n} points`);
+    assert.deepEqual(
+      decimate(Array.from({ length: n }, (_, i) => Math.sin(i))),
+      every_position(n),
+      `${n} points`,
+    );
   }
 });
 

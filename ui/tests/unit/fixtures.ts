@@ -7,7 +7,12 @@ export const DEFAULT_STRATEGY_TEXT =
 
 export const default_strategy = (): StrategySpec => JSON.parse(DEFAULT_STRATEGY_TEXT);
 
-export function trade(pnl: number, reason: ExitReason = "expiry", entry_date = 19_723, exit_date = entry_date): Trade {
+export function trade(
+  pnl: number,
+  reason: ExitReason = "expiry",
+  entry_date = 19_723,
+  exit_date = entry_date,
+): Trade {
   return {
     entry_time: { date: entry_date, minute_et: 575 },
     exit_time: { date: exit_date, minute_et: 945 },

@@ -2,7 +2,12 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { parse_day } from "../../src/formats";
-import { largest_change, month_alpha, month_colour, monthly_changes } from "../../src/tabs/backtests/monthly_changes";
+import {
+  largest_change,
+  month_alpha,
+  month_colour,
+  monthly_changes,
+} from "../../src/tabs/backtests/monthly_changes";
 import { point } from "./fixtures";
 
 const at = (date: string, equity: number) => point(parse_day(date)!, equity);
@@ -26,7 +31,12 @@ test("each month from the previous month's last equity, the first from the curve
 });
 
 test("a month after equity at or below 0 counts 0", () => {
-  const changes = monthly_changes([at("2024-01-02", 0), at("2024-02-02", 500), at("2024-03-02", -10), at("2024-04-02", 20)]);
+  const changes = monthly_changes([
+    at("2024-01-02", 0),
+    at("2024-02-02", 500),
+    at("2024-03-02", -10),
+    at("2024-04-02", 20),
+  ]);
   assert.deepEqual(
     changes.map((month) => month.change),
     [0, 0, -102, 0],
@@ -48,14 +58,21 @@ test("months are ordered by year and month, whatever the order of the points", (
 test("cell colours: alpha 0.08 to 0.5 against the largest change, at least 0.1", () => {
   assert.equal(largest_change([]), 0.1);
   assert.equal(largest_change([{ year: 2024, month: 1, change: 0.02 }]), 0.1);
-  assert.equal(largest_change([{ year: 2024, month: 1, change: 1 }, { year: 2024, month: 2, change: -4 }]), 4);
+  assert.equal(
+    largest_change([
+      { year: 2024, month: 1, change: 1 },
+      { year: 2024, month: 2, change: -4 },
+    ]),
+    4,
+  );
   const table: [number, number, number][] = [
     [0, 4, 0.08],
     [4, 4, 0.5],
     [-2, 4, 0.29],
     [9, 4, 0.5],
   ];
-  for (const [change, largest, alpha] of table) assert.ok(Math.abs(month_alpha(change, largest) - alpha) < 1e-12);
+  for (const [change, largest, alpha] of table)
+    assert.ok(Math.abs(month_alpha(change, largest) - alpha) < 1e-12);
   assert.equal(month_colour(0, 4), "rgba(79, 169, 107, 0.08)");
   assert.equal(month_colour(-4, 4), "rgba(201, 74, 59, 0.5)");
 });

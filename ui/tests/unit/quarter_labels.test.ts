@@ -6,12 +6,22 @@ import { quarter_labels } from "../../src/charts/quarter_labels";
 import { parse_day } from "../../src/formats";
 
 const day = (text: string) => parse_day(text)!;
-const points = (dates: string[]): ChartPoint[] => dates.map((date, index) => ({ index, value: 0, date: day(date) }));
+const points = (dates: string[]): ChartPoint[] =>
+  dates.map((date, index) => ({ index, value: 0, date: day(date) }));
 const x = (position: number) => 100 + position * 10;
 
 test("a label wherever the UTC quarter changes", () => {
   const labels = quarter_labels(
-    points(["2023-12-29", "2023-12-31", "2024-01-01", "2024-03-31", "2024-04-01", "2024-09-30", "2024-10-01", "2100-01-01"]),
+    points([
+      "2023-12-29",
+      "2023-12-31",
+      "2024-01-01",
+      "2024-03-31",
+      "2024-04-01",
+      "2024-09-30",
+      "2024-10-01",
+      "2100-01-01",
+    ]),
     x,
   );
   assert.deepEqual(labels, [
@@ -26,13 +36,19 @@ test("a label wherever the UTC quarter changes", () => {
 
 test("the same quarter in another year is a change", () => {
   const labels = quarter_labels(points(["2023-02-01", "2024-02-01"]), x);
-  assert.deepEqual(labels.map((label) => label.text), ["Feb '23", "Feb '24"]);
+  assert.deepEqual(
+    labels.map((label) => label.text),
+    ["Feb '23", "Feb '24"],
+  );
 });
 
 // One point on the first day of each of `count` quarters from 2000.
 function quarters(count: number): ChartPoint[] {
   return points(
-    Array.from({ length: count }, (_, q) => `${2000 + Math.floor(q / 4)}-${String((q % 4) * 3 + 1).padStart(2, "0")}-01`),
+    Array.from(
+      { length: count },
+      (_, q) => `${2000 + Math.floor(q / 4)}-${String((q % 4) * 3 + 1).padStart(2, "0")}-01`,
+    ),
   );
 }
 
@@ -47,7 +63,11 @@ test("at most twelve labels: the first and every k-th after it", () => {
   ];
   for (const [count, kept] of table) {
     const labels = quarter_labels(quarters(count), (position) => position);
-    assert.deepEqual(labels.map((label) => label.x), kept, `${count} quarters`);
+    assert.deepEqual(
+      labels.map((label) => label.x),
+      kept,
+      `${count} quarters`,
+    );
   }
   assert.equal(quarter_labels(quarters(13), x)[1].text, "Jul '00");
 });

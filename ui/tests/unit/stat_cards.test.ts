@@ -4,7 +4,8 @@ import type { BacktestStats } from "../../src/records";
 import { stat_cards } from "../../src/tabs/backtests/stat_cards";
 import { STATS } from "./fixtures";
 
-const shown = (stats: BacktestStats) => stat_cards(stats).map(({ caption, value, sub, tone }) => [caption, value, sub, tone]);
+const shown = (stats: BacktestStats) =>
+  stat_cards(stats).map(({ caption, value, sub, tone }) => [caption, value, sub, tone]);
 
 test("the eight cards of a run with wins and losses", () => {
   assert.deepEqual(shown(STATS), [
@@ -55,10 +56,20 @@ test("edge figures", () => {
   const table: [string, Partial<BacktestStats>, string, (string | null)[]][] = [
     ["only wins", { losses: 0, profit_factor: null }, "Profit factor", ["—", "no losses", null]],
     ["only wins", { losses: 0, avg_loss: 0 }, "Avg loss", ["—", "", null]],
-    ["a loss overall", { total_pnl: -5000, final_equity: 95_000 }, "Total P&L", ["-$5,000.00", "-5.00%", "neg"]],
+    [
+      "a loss overall",
+      { total_pnl: -5000, final_equity: 95_000 },
+      "Total P&L",
+      ["-$5,000.00", "-5.00%", "neg"],
+    ],
     // The starting capital is final equity less the P&L: nothing to measure against at 0.
     ["no capital", { total_pnl: 50, final_equity: 50 }, "Total P&L", ["$50.00", "", "pos"]],
-    ["a drawdown without a percentage", { max_drawdown: 10, max_drawdown_pct: 0 }, "Max drawdown", ["-$10.00", "0.00%", "neg"]],
+    [
+      "a drawdown without a percentage",
+      { max_drawdown: 10, max_drawdown_pct: 0 },
+      "Max drawdown",
+      ["-$10.00", "0.00%", "neg"],
+    ],
     ["a growth rate the core wrote as null", { cagr: null as unknown as number }, "CAGR", ["—", "", null]],
   ];
   for (const [name, stats, caption, expected] of table) {

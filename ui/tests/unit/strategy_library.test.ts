@@ -1,7 +1,13 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import type { StrategySpec } from "../../src/records";
-import { delete_question, discard_question, is_dirty, library_choices, library_entry } from "../../src/tabs/strategies/library";
+import {
+  delete_question,
+  discard_question,
+  is_dirty,
+  library_choices,
+  library_entry,
+} from "../../src/tabs/strategies/library";
 import { frequency_for_mode, new_leg, sizing_for_mode } from "../../src/tabs/strategies/strategy_edits";
 import { default_strategy, DEFAULT_STRATEGY_TEXT } from "./fixtures";
 
@@ -23,7 +29,11 @@ test("the dirty test", () => {
     ["an edited member", { ...base, entry: { ...base.entry, dte: 1 } }, true],
     ["edited and edited back", { ...base, entry: { ...base.entry, dte: 0 } }, false],
     ["a rule switched off and on again", { ...base, exit: { ...base.exit, at_dte: 3 } }, true],
-    ["a number typed as the core wrote it", { ...base, config: { ...base.config, starting_capital: 100000 } }, false],
+    [
+      "a number typed as the core wrote it",
+      { ...base, config: { ...base.config, starting_capital: 100000 } },
+      false,
+    ],
     ["a leg added", { ...base, legs: [...base.legs, new_leg()] }, true],
     // Surrounding blanks find the entry but the names still differ.
     ["blanks around the name", { ...base, name: " 0DTE iron condor " }, true],
@@ -34,18 +44,27 @@ test("the dirty test", () => {
 
 test("what the editor creates keeps the core's member order and nulls", () => {
   const base = default_strategy();
-  const core_leg = '{"option_type":"put","side":"short","quantity":1,"strike":{"mode":"delta","value":0.16},"dte_override":null}';
+  const core_leg =
+    '{"option_type":"put","side":"short","quantity":1,"strike":{"mode":"delta","value":0.16},"dte_override":null}';
   assert.equal(JSON.stringify(new_leg()), core_leg);
 
   const off = { ...base, exit: { ...base.exit, profit_target_pct: null } };
-  const core_off = JSON.parse(DEFAULT_STRATEGY_TEXT.replace('"profit_target_pct":50.0', '"profit_target_pct":null'));
+  const core_off = JSON.parse(
+    DEFAULT_STRATEGY_TEXT.replace('"profit_target_pct":50.0', '"profit_target_pct":null'),
+  );
   assert.equal(is_dirty([core_off], off), false, "a rule switched off is null, not missing");
 
   const table: [string, string][] = [
     [JSON.stringify(frequency_for_mode("daily", { mode: "every_n_days", value: 3 })), '{"mode":"daily"}'],
     [JSON.stringify(frequency_for_mode("on_exit", { mode: "daily" })), '{"mode":"on_exit"}'],
-    [JSON.stringify(frequency_for_mode("every_n_days", { mode: "daily" })), '{"mode":"every_n_days","value":7}'],
-    [JSON.stringify(frequency_for_mode("every_n_days", { mode: "every_n_days", value: 3 })), '{"mode":"every_n_days","value":3}'],
+    [
+      JSON.stringify(frequency_for_mode("every_n_days", { mode: "daily" })),
+      '{"mode":"every_n_days","value":7}',
+    ],
+    [
+      JSON.stringify(frequency_for_mode("every_n_days", { mode: "every_n_days", value: 3 })),
+      '{"mode":"every_n_days","value":3}',
+    ],
     [JSON.stringify(sizing_for_mode("contracts")), '{"mode":"contracts","value":1}'],
     [JSON.stringify(sizing_for_mode("percent_of_capital")), '{"mode":"percent_of_capital","value":5}'],
   ];
@@ -55,9 +74,32 @@ test("what the editor creates keeps the core's member order and nulls", () => {
 test("the library select", () => {
   const saved = [saved_as("Alpha"), saved_as("Beta")];
   const table: [string, string, [string, string][]][] = [
-    ["Beta", "an entry: only the saved names", [["Alpha", "Alpha"], ["Beta", "Beta"]]],
-    [" Gamma ", "no entry: the trimmed name first", [["", "Gamma"], ["Alpha", "Alpha"], ["Beta", "Beta"]]],
-    ["  ", "no name", [["", "Unnamed"], ["Alpha", "Alpha"], ["Beta", "Beta"]]],
+    [
+      "Beta",
+      "an entry: only the saved names",
+      [
+        ["Alpha", "Alpha"],
+        ["Beta", "Beta"],
+      ],
+    ],
+    [
+      " Gamma ",
+      "no entry: the trimmed name first",
+      [
+        ["", "Gamma"],
+        ["Alpha", "Alpha"],
+        ["Beta", "Beta"],
+      ],
+    ],
+    [
+      "  ",
+      "no name",
+      [
+        ["", "Unnamed"],
+        ["Alpha", "Alpha"],
+        ["Beta", "Beta"],
+      ],
+    ],
   ];
   for (const [name, what, choices] of table) {
     assert.deepEqual(library_choices(saved, saved_as(name)), choices, what);

@@ -23,7 +23,8 @@ test("the strike seed: the spot rounded to a step of 5 from 200, else 1", () => 
 // The loaded_chain answer of a bridge that answers nothing else.
 function bridge_answering(answer: Promise<unknown>) {
   globalThis.__kestrune = {
-    invoke: (command) => (command === "loaded_chain" ? answer : Promise.reject(`Command ${command} not found`)),
+    invoke: (command) =>
+      command === "loaded_chain" ? answer : Promise.reject(`Command ${command} not found`),
     channel: () => ({ toJSON: () => ({ __channel: 0 }) }),
   };
 }

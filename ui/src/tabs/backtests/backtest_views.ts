@@ -11,4 +11,7 @@ export const VIEW_CAPTIONS: Readonly<Record<BacktestView, string>> = {
   exits: "Exit reasons",
 };
 
-export const VIEW_CHOICES: readonly Choice<BacktestView>[] = BACKTEST_VIEWS.map((view) => [view, VIEW_CAPTIONS[view]]);
+export const VIEW_CHOICES: readonly Choice<BacktestView>[] = BACKTEST_VIEWS.map((view) => [
+  view,
+  VIEW_CAPTIONS[view],
+]);

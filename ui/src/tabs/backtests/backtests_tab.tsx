@@ -58,9 +58,7 @@ export function BacktestsTab({ shell }: TabProps) {
     set_running(true);
     set_error(null);
     const call = shell.chain === null ? run_synthetic_backtest(strategy) : run_loaded_backtest(strategy);
-    call
-      .then(set_result, (failure) => set_error(describe_error(failure)))
-      .finally(() => set_running(false));
+    call.then(set_result, (failure) => set_error(describe_error(failure))).finally(() => set_running(false));
   };
 
   const action = (

@@ -26,5 +26,7 @@ export function drawdown_values(curve: readonly EquityPoint[]): Float64Array {
   return values;
 }
 
-export const drawn_equity_points = (curve: readonly EquityPoint[]) => kept_points(curve, equity_values(curve));
-export const drawn_drawdown_points = (curve: readonly EquityPoint[]) => kept_points(curve, drawdown_values(curve));
+export const drawn_equity_points = (curve: readonly EquityPoint[]) =>
+  kept_points(curve, equity_values(curve));
+export const drawn_drawdown_points = (curve: readonly EquityPoint[]) =>
+  kept_points(curve, drawdown_values(curve));

@@ -9,7 +9,14 @@ const PLOT_TOP = chart_margins.top;
 const PLOT_BOTTOM = DISTRIBUTION_SIZE.height - chart_margins.bottom;
 const PLOT_HEIGHT = PLOT_BOTTOM - PLOT_TOP;
 
-export type Bar = { x: number; y: number; width: number; height: number; radius: number; tone: "pos" | "neg" };
+export type Bar = {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  radius: number;
+  tone: "pos" | "neg";
+};
 export type CountLine = { y: number; label: string };
 
 export type DistributionLayout = {

@@ -13,7 +13,9 @@ export function ExitReasons({ totals }: { totals: ReasonTotal[] }) {
             <div class="breakdown-bar" style={{ width: `${(total.count / most) * 100}%` }} />
           </div>
           <span class="breakdown-count">{format_count(total.count)}</span>
-          <span class={`breakdown-pnl ${total.pnl >= 0 ? "pos" : "neg"}`}>{format_short_money(total.pnl)}</span>
+          <span class={`breakdown-pnl ${total.pnl >= 0 ? "pos" : "neg"}`}>
+            {format_short_money(total.pnl)}
+          </span>
         </div>
       ))}
     </div>

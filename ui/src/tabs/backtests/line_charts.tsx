@@ -13,7 +13,13 @@ export function EquityChart({ layout }: { layout: LineLayout }) {
           <stop class="fill-bottom" offset="1" />
         </linearGradient>
       </defs>
-      <ValueGrid width={width} height={height} ticks={layout.scale.ticks} y={layout.scale.y} label={format_short_money} />
+      <ValueGrid
+        width={width}
+        height={height}
+        ticks={layout.scale.ticks}
+        y={layout.scale.y}
+        label={format_short_money}
+      />
       <path class="equity-area" d={layout.area} />
       <path class="equity" d={layout.line} />
       <DateAxis labels={layout.labels} height={height} />
@@ -27,7 +33,13 @@ export function DrawdownChart({ layout }: { layout: LineLayout }) {
   const { width, height } = DRAWDOWN_SIZE;
   return (
     <svg class="curve" viewBox={`0 0 ${width} ${height}`} role="img" aria-label="Drawdown">
-      <ValueGrid width={width} height={height} ticks={layout.scale.ticks} y={layout.scale.y} label={drawdown_label} />
+      <ValueGrid
+        width={width}
+        height={height}
+        ticks={layout.scale.ticks}
+        y={layout.scale.y}
+        label={drawdown_label}
+      />
       <path class="underwater" d={layout.area} />
       <path class="underwater-edge" d={layout.line} />
       <DateAxis labels={layout.labels} height={height} />

@@ -30,7 +30,12 @@ export function stat_cards(s: BacktestStats): StatCard[] {
       sub: s.max_drawdown_pct > 0 ? `-${format_percent(s.max_drawdown_pct, 2)}` : "0.00%",
       tone: in_drawdown ? "neg" : null,
     },
-    { caption: "Win rate", value: percent_or_missing(s.win_rate, 1), sub: `${s.wins} of ${s.trades}`, tone: null },
+    {
+      caption: "Win rate",
+      value: percent_or_missing(s.win_rate, 1),
+      sub: `${s.wins} of ${s.trades}`,
+      tone: null,
+    },
     {
       caption: "Profit factor",
       value: fixed_or_missing(s.profit_factor, 2),

@@ -25,7 +25,10 @@ type TradesTableProps = { trades: Trade[]; show_all: boolean; on_show_all: () =>
 export function TradesTable({ trades, show_all, on_show_all }: TradesTableProps) {
   const hidden = !show_all && trades.length > SHOWN_TRADES;
   const rows = useMemo(
-    () => (hidden ? trades.slice(0, SHOWN_TRADES) : trades).map((trade, i) => <TradeRow key={i} number={i + 1} trade={trade} />),
+    () =>
+      (hidden ? trades.slice(0, SHOWN_TRADES) : trades).map((trade, i) => (
+        <TradeRow key={i} number={i + 1} trade={trade} />
+      )),
     [trades, hidden],
   );
   return (

@@ -34,9 +34,9 @@ export function AccountBlock({ strategy, change }: EditProps) {
         </Field>
       </div>
       <Note>
-        Commission is charged per contract on both sides. Index is the Reg T rule a broad-based index carries, equity
-        the wider one a single name carries, and cash full collateral. CAGR, drawdown and margin percentages are all
-        measured against the starting capital, and the account is saved with the strategy.
+        Commission is charged per contract on both sides. Index is the Reg T rule a broad-based index carries,
+        equity the wider one a single name carries, and cash full collateral. CAGR, drawdown and margin
+        percentages are all measured against the starting capital, and the account is saved with the strategy.
       </Note>
     </Block>
   );

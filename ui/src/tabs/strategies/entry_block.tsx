@@ -17,7 +17,11 @@ export function EntryBlock({ strategy, change }: EditProps) {
           <NumberInput value={entry.dte} whole minimum={0} on_change={(dte) => edit({ ...entry, dte })} />
         </Field>
         <Field caption="Time ET">
-          <input type="text" value={entry.time_et} onInput={(event) => edit({ ...entry, time_et: event.currentTarget.value })} />
+          <input
+            type="text"
+            value={entry.time_et}
+            onInput={(event) => edit({ ...entry, time_et: event.currentTarget.value })}
+          />
         </Field>
         <Field caption="Frequency">
           <SelectInput

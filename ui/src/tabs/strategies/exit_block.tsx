@@ -18,13 +18,21 @@ export function ExitBlock({ strategy, change }: EditProps) {
           />
         </Field>
         <Field caption="Stop loss %">
-          <OptionalNumberInput value={exit.stop_loss_pct} on_change={(stop_loss_pct) => edit({ ...exit, stop_loss_pct })} />
+          <OptionalNumberInput
+            value={exit.stop_loss_pct}
+            on_change={(stop_loss_pct) => edit({ ...exit, stop_loss_pct })}
+          />
         </Field>
         <Field caption="Time ET">
           <OptionalTextInput value={exit.time_et} on_change={(time_et) => edit({ ...exit, time_et })} />
         </Field>
         <Field caption="At DTE">
-          <OptionalNumberInput value={exit.at_dte} whole minimum={0} on_change={(at_dte) => edit({ ...exit, at_dte })} />
+          <OptionalNumberInput
+            value={exit.at_dte}
+            whole
+            minimum={0}
+            on_change={(at_dte) => edit({ ...exit, at_dte })}
+          />
         </Field>
         <Field caption="Max days held">
           <OptionalNumberInput
@@ -36,8 +44,8 @@ export function ExitBlock({ strategy, change }: EditProps) {
         </Field>
       </div>
       <Note>
-        Percentages are of the credit taken in or the debit paid out. A blank rule is off, and a position with every
-        rule off runs to expiry.
+        Percentages are of the credit taken in or the debit paid out. A blank rule is off, and a position with
+        every rule off runs to expiry.
       </Note>
     </Block>
   );

@@ -18,19 +18,31 @@ function LegRow({ leg, only_leg, change, choose_strike_mode, remove }: LegRowPro
   return (
     <tr>
       <td>
-        <SelectInput value={leg.option_type} choices={OPTION_TYPES} on_change={(option_type) => change({ ...leg, option_type })} />
+        <SelectInput
+          value={leg.option_type}
+          choices={OPTION_TYPES}
+          on_change={(option_type) => change({ ...leg, option_type })}
+        />
       </td>
       <td>
         <SelectInput value={leg.side} choices={SIDES} on_change={(side) => change({ ...leg, side })} />
       </td>
       <td>
-        <NumberInput value={leg.quantity} whole minimum={1} on_change={(quantity) => change({ ...leg, quantity })} />
+        <NumberInput
+          value={leg.quantity}
+          whole
+          minimum={1}
+          on_change={(quantity) => change({ ...leg, quantity })}
+        />
       </td>
       <td>
         <SelectInput value={leg.strike.mode} choices={STRIKE_MODES} on_change={choose_strike_mode} />
       </td>
       <td>
-        <NumberInput value={leg.strike.value} on_change={(value) => change({ ...leg, strike: { ...leg.strike, value } })} />
+        <NumberInput
+          value={leg.strike.value}
+          on_change={(value) => change({ ...leg, strike: { ...leg.strike, value } })}
+        />
       </td>
       <td>
         <OptionalNumberInput
@@ -63,7 +75,11 @@ type LegsBlockProps = EditProps & {
 export function LegsBlock({ strategy, change, choose_strike_mode }: LegsBlockProps) {
   const aside = (
     <Toolbar>
-      <button type="button" class="toggle" onClick={() => change({ ...strategy, legs: [...strategy.legs, new_leg()] })}>
+      <button
+        type="button"
+        class="toggle"
+        onClick={() => change({ ...strategy, legs: [...strategy.legs, new_leg()] })}
+      >
         Add leg
       </button>
     </Toolbar>

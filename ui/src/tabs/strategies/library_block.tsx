@@ -59,7 +59,10 @@ export function LibraryBlock(props: LibraryBlockProps) {
           />
         </Field>
         <Field caption="Underlying">
-          <UpperCaseInput value={strategy.underlying} on_change={(underlying) => change({ ...strategy, underlying })} />
+          <UpperCaseInput
+            value={strategy.underlying}
+            on_change={(underlying) => change({ ...strategy, underlying })}
+          />
         </Field>
         <Field caption="Size by">
           <SelectInput
@@ -78,13 +81,14 @@ export function LibraryBlock(props: LibraryBlockProps) {
         </Field>
       </div>
       <Note>
-        A run on loaded history needs Underlying to name the chain, by its underlying (SPX) or its option root (SPXW).
-        Any other name is refused rather than run on the wrong contracts.
+        A run on loaded history needs Underlying to name the chain, by its underlying (SPX) or its option root
+        (SPXW). Any other name is refused rather than run on the wrong contracts.
       </Note>
       {percent && (
         <Note>
-          Each entry takes as many contracts as that share of the account will carry as margin, so the size follows the
-          equity curve. An entry the free capital cannot reach one contract of is skipped, and the run reports how many.
+          Each entry takes as many contracts as that share of the account will carry as margin, so the size
+          follows the equity curve. An entry the free capital cannot reach one contract of is skipped, and the
+          run reports how many.
         </Note>
       )}
     </Block>

@@ -13,7 +13,13 @@ export function frequency_for_mode(mode: EntryFrequency["mode"], current: EntryF
 }
 
 export function new_leg(): LegSpec {
-  return { option_type: "put", side: "short", quantity: 1, strike: { mode: "delta", value: 0.16 }, dte_override: null };
+  return {
+    option_type: "put",
+    side: "short",
+    quantity: 1,
+    strike: { mode: "delta", value: 0.16 },
+    dte_override: null,
+  };
 }
 
 export function with_leg(strategy: StrategySpec, index: number, leg: LegSpec): StrategySpec {

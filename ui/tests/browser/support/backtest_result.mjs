@@ -13,7 +13,13 @@ function numbers(seed) {
 
 // `points` equity points from day `first_day` on, `per_day` to a day (at 15-minute steps from
 // 09:30), and `trade_count` trades spread over the same days.
-export function backtest_result({ points = 1000, per_day = 1, trade_count = 420, first_day = 19_000, seed = 7 } = {}) {
+export function backtest_result({
+  points = 1000,
+  per_day = 1,
+  trade_count = 420,
+  first_day = 19_000,
+  seed = 7,
+} = {}) {
   const random = numbers(seed);
   const capital = 100_000;
   const equity_curve = [];
