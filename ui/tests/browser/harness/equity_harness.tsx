@@ -1,11 +1,12 @@
-// The chart block alone on the built stylesheet, drawing a generated equity curve of a given
-// length: window.__draw_equity(n) answers the milliseconds from the result's arrival to the drawn,
-// laid-out chart, and through the next frame.
+// The chart block alone on the built stylesheet, drawing a generated equity curve of a given length
+// for bench/equity_render.mjs: window.__draw_equity(n) answers the milliseconds from the result's
+// arrival to the drawn, laid-out chart, and through the next frame.
 import { render } from "preact";
 import type { BacktestResult, EquityPoint } from "../../../src/records";
 import { ChartBlock } from "../../../src/tabs/backtests/chart_block";
 
 declare global {
+  var gc: (() => void) | undefined;
   var __draw_equity: (points: number) => Promise<{ drawn: number; framed: number }>;
 }
 
@@ -22,6 +23,8 @@ function curve(points: number): EquityPoint[] {
 
 globalThis.__draw_equity = (points) => {
   const result = { trades: [], equity_curve: curve(points), stats: {} } as unknown as BacktestResult;
+  // Where the page may call gc(), the generated curve's garbage is collected before the clock starts.
+  globalThis.gc?.();
   const root = document.getElementById("root")!;
   const start = performance.now();
   render(
