@@ -2,20 +2,23 @@
 // Appending JSON writer, compact or pretty (two-space indent, "[]" and "{}" when empty, no
 // final newline). Numbers through write_json_number; texts escaped only where JSON requires.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "json/value.hpp"
 
 namespace kestrune::json {
 
 // Shortest text that reads back to the same double: plain notation with at least one decimal
-// for 1e-5 <= |x| < 1e16 (5000.0, 0.04), else d[.ddd]e±X (1e+16, 1.5e-7); 0 is 0.0; a value
-// that is not finite, or absent, is null.
+// for 1e-5 <= |x| < 1e16 (5000.0, 0.04), else d[.ddd]e±X (1e+16, 1.5e-7); 0 is 0.0 and -0 is
+// -0.0; a value that is not finite, or absent, is null.
 void write_json_number(std::string& out, double x);
 void write_json_number(std::string& out, std::optional<double> x);
+// Quoted, escaping only the quotation mark, the reverse solidus and control characters.
 void write_json_string(std::string& out, std::string_view text);
 
 enum class Layout : std::uint8_t { compact, pretty };
@@ -43,14 +46,45 @@ class Writer {
   void string(std::string_view text);
   void value(const Value& v);
 
-  // Shorthand for key(name) followed by the value.
+  // key(name) followed by the value: bool, any integer, double, text, Value, or an optional
+  // of one of these (null when absent).
   template <class T>
-  void member(std::string_view name, T&& v);
+  void member(std::string_view name, const T& v) {
+    key(name);
+    write(v);
+  }
 
   std::string& out() { return out_; }
 
  private:
+  template <class T>
+  void write(const T& v) {
+    if constexpr (std::same_as<T, bool>) {
+      boolean(v);
+    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+      integer(std::int64_t{v});
+    } else if constexpr (std::is_integral_v<T>) {
+      integer(std::uint64_t{v});
+    } else if constexpr (std::is_floating_point_v<T>) {
+      number(static_cast<double>(v));
+    } else if constexpr (std::same_as<T, Value>) {
+      value(v);
+    } else if constexpr (requires {
+                           v.has_value();
+                           *v;
+                         }) {
+      if (v.has_value()) {
+        write(*v);
+      } else {
+        null();
+      }
+    } else {
+      string(std::string_view(v));
+    }
+  }
+
   void before_value();
+  void newline();
 
   std::string& out_;
   Layout layout_;

@@ -1,0 +1,28 @@
+#include "app/app_state.hpp"
+
+namespace kestrune {
+
+void CurrentChain::replace(LoadedChain chain) {
+  {
+    std::lock_guard guard(lock_);
+    if (chain_)
+      std::swap(*chain_, chain);
+    else
+      chain_.emplace(std::move(chain));
+  }
+  // `chain` now holds the old chain (or nothing) and dies here, after the lock.
+}
+
+std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir) {
+  auto state = std::make_unique<AppState>();
+  state->strategy_store = std::make_shared<StrategyStore>();
+  state->strategy_store->path = data_dir / "strategies.json";
+  state->settings_store = std::make_shared<SettingsStore>();
+  state->settings_store->path = data_dir / "data-settings.json";
+  state->data_dir = std::make_shared<const std::filesystem::path>(std::move(data_dir));
+  state->load_lock = std::make_shared<std::mutex>();
+  state->cancel_flag = std::make_shared<std::atomic<bool>>(false);
+  return state;
+}
+
+}  // namespace kestrune

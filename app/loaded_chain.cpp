@@ -1,0 +1,32 @@
+#include "app/loaded_chain.hpp"
+
+#include <unordered_set>
+#include <utility>
+
+namespace kestrune {
+
+LoadedChain make_loaded_chain(std::string option_root, std::string underlying,
+                              std::vector<ChainSnapshot> snapshots, LoadReport report) {
+  LoadedChainSummary summary;
+  summary.option_root = std::move(option_root);
+  summary.underlying = std::move(underlying);
+  summary.source = std::move(report);
+  std::unordered_set<std::int32_t> expiries;
+  for (const ChainSnapshot& snapshot : snapshots) {
+    summary.quotes += snapshot.quotes.size();
+    for (const OptionQuote& quote : snapshot.quotes) expiries.insert(quote.expiry);
+  }
+  summary.bars = snapshots.size();
+  summary.expiries = expiries.size();
+  if (!snapshots.empty()) {
+    summary.first = Timestamp{snapshots.front().day, snapshots.front().minute};
+    summary.last = Timestamp{snapshots.back().day, snapshots.back().minute};
+    summary.spot = snapshots.back().spot;
+  }
+  return LoadedChain{
+      std::move(summary),
+      std::make_shared<const std::vector<ChainSnapshot>>(std::move(snapshots)),
+  };
+}
+
+}  // namespace kestrune

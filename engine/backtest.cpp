@@ -1,0 +1,185 @@
+#include "engine/backtest.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/backtest_stats.hpp"
+#include "engine/entry.hpp"
+#include "engine/exits.hpp"
+#include "engine/time_et.hpp"
+
+namespace kestrune {
+namespace {
+
+struct RunMinutes {
+  std::uint16_t entry = 0;
+  std::optional<std::uint16_t> exit;
+};
+
+std::expected<RunMinutes, BacktestError> check_strategy(const StrategySpec& spec,
+                                                        std::size_t snapshot_count) {
+  using Kind = BacktestError::Kind;
+  if (spec.legs.empty()) return std::unexpected(BacktestError{Kind::no_legs, {}});
+  const bool zero_size = spec.sizing.mode == SizingMode::contracts ? spec.sizing.contracts == 0
+                                                                   : !(spec.sizing.percent > 0);
+  if (zero_size) return std::unexpected(BacktestError{Kind::zero_size, {}});
+  if (spec.entry.max_concurrent == 0) {
+    return std::unexpected(BacktestError{Kind::zero_max_concurrent, {}});
+  }
+  RunMinutes minutes;
+  const auto entry = parse_time_et(spec.entry.time_et);
+  if (!entry) return std::unexpected(entry.error());
+  minutes.entry = *entry;
+  if (spec.exit.time_et) {
+    const auto exit = parse_time_et(*spec.exit.time_et);
+    if (!exit) return std::unexpected(exit.error());
+    minutes.exit = *exit;
+  }
+  if (snapshot_count == 0) return std::unexpected(BacktestError{Kind::no_data, {}});
+  return minutes;
+}
+
+bool is_rule_exit(ExitReason reason) {
+  return reason == ExitReason::time_of_day || reason == ExitReason::dte ||
+         reason == ExitReason::max_days;
+}
+
+// Everything one run keeps between bars; created per call, so runs share nothing writable.
+class Run {
+ public:
+  Run(const StrategySpec& spec, const BacktestConfig& config, RunMinutes minutes, std::size_t bars)
+      : spec_(spec), config_(config), minutes_(minutes), closed_equity_(config.starting_capital) {
+    result_.equity_curve.reserve(bars);
+  }
+
+  void visit_bar(std::span<const ChainSnapshot> snapshots, std::size_t i) {
+    const ChainSnapshot& snapshot = snapshots[i];
+    if (i > 0 && snapshots[i - 1].day != snapshot.day) previous_close_ = snapshots[i - 1].spot;
+    const bool has_next = i + 1 < snapshots.size();
+    const BarContext bar{snapshot, has_next, has_next ? snapshots[i + 1].day : 0,
+                         previous_close_.value_or(snapshot.spot)};
+    rule_exit_this_bar_ = false;
+    run_exits(bar);
+    if (entry_eligible(snapshot)) {
+      attempt(snapshot);
+    } else {
+      refusing_ = false;
+    }
+    result_.equity_curve.push_back({{snapshot.day, snapshot.minute}, marked_equity()});
+  }
+
+  BacktestResult finish(const ChainSnapshot& last) {
+    const double settle_spot = previous_close_.value_or(last.spot);
+    for (OpenPosition& position : open_) {
+      PositionExit exit = end_of_data_exit(position, config_, last, settle_spot);
+      record(close_position(std::move(position), last.day, last.minute, std::move(exit)));
+    }
+    open_.clear();
+    result_.equity_curve.back().equity = closed_equity_;
+    result_.stats = backtest_stats(result_.trades, result_.equity_curve, config_.starting_capital,
+                                   max_margin_used_, skipped_entries_);
+    return std::move(result_);
+  }
+
+ private:
+  void run_exits(const BarContext& bar) {
+    const ExitRules rules{spec_.exit, minutes_.exit};
+    for (std::size_t p = 0; p < open_.size();) {
+      ExitDecision decision = decide_exit(open_[p], rules, config_, bar);
+      if (decision.outcome != ExitOutcome::closes) {
+        ++p;
+        continue;
+      }
+      OpenPosition position = std::move(open_[p]);
+      open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(p));
+      margin_in_use_ -= position.margin;
+      if (is_rule_exit(decision.exit->reason)) rule_exit_this_bar_ = true;
+      record(close_position(std::move(position), bar.snapshot.day, bar.snapshot.minute,
+                            std::move(*decision.exit)));
+    }
+  }
+
+  bool entry_eligible(const ChainSnapshot& snapshot) const {
+    if (std::uint64_t{open_.size()} >= std::uint64_t{spec_.entry.max_concurrent}) return false;
+    if (snapshot.minute < minutes_.entry) return false;
+    if (minutes_.exit && snapshot.minute >= *minutes_.exit) return false;
+    const EntryFrequency& frequency = spec_.entry.frequency;
+    switch (frequency.mode) {
+      case FrequencyMode::daily:
+        return last_entry_day_ != snapshot.day;
+      case FrequencyMode::every_n_days:
+        return !last_entry_day_ || std::int64_t{snapshot.day} - *last_entry_day_ >=
+                                       std::int64_t{frequency.every_n_days};
+      case FrequencyMode::on_exit:
+        return open_.empty() && !rule_exit_this_bar_;
+    }
+    return false;
+  }
+
+  void attempt(const ChainSnapshot& snapshot) {
+    EntryAttempt attempt = attempt_entry(spec_, config_, snapshot, closed_equity_, margin_in_use_);
+    switch (attempt.outcome) {
+      case EntryOutcome::opened:
+        margin_in_use_ += attempt.position->margin;
+        max_margin_used_ = std::fmax(max_margin_used_, margin_in_use_);
+        last_entry_day_ = snapshot.day;
+        open_.push_back(std::move(*attempt.position));
+        refusing_ = false;
+        break;
+      case EntryOutcome::not_opened:
+        refusing_ = false;
+        break;
+      case EntryOutcome::refused_for_capital:
+        if (!refusing_) ++skipped_entries_;
+        refusing_ = true;
+        break;
+    }
+  }
+
+  // Open positions count at their last mark (at entry value before their first), less their
+  // entry commissions; exit commissions are not anticipated.
+  double marked_equity() const {
+    double open_gain = 0;
+    for (const OpenPosition& position : open_) {
+      const double value = position.last_mark ? position.last_mark->value : position.entry_value;
+      open_gain += value - position.entry_value - position.entry_commissions;
+    }
+    return closed_equity_ + open_gain;
+  }
+
+  void record(Trade trade) {
+    closed_equity_ += trade.pnl;
+    result_.trades.push_back(std::move(trade));
+  }
+
+  const StrategySpec& spec_;
+  const BacktestConfig& config_;
+  const RunMinutes minutes_;
+  std::vector<OpenPosition> open_;
+  BacktestResult result_;
+  double closed_equity_ = 0;
+  double margin_in_use_ = 0;
+  double max_margin_used_ = 0;
+  std::uint64_t skipped_entries_ = 0;
+  bool refusing_ = false;
+  std::optional<std::int32_t> last_entry_day_;
+  bool rule_exit_this_bar_ = false;
+  std::optional<double> previous_close_;
+};
+
+}  // namespace
+
+std::expected<BacktestResult, BacktestError> run_backtest(
+    const StrategySpec& spec, const BacktestConfig& config,
+    std::span<const ChainSnapshot> snapshots) {
+  const auto minutes = check_strategy(spec, snapshots.size());
+  if (!minutes) return std::unexpected(minutes.error());
+  Run run(spec, config, *minutes, snapshots.size());
+  for (std::size_t i = 0; i < snapshots.size(); ++i) run.visit_bar(snapshots, i);
+  return run.finish(snapshots.back());
+}
+
+}  // namespace kestrune

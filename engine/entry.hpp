@@ -1,0 +1,33 @@
+#pragma once
+// Opening a position: leg choice, fills, commissions, margin, and the entry attempt of a bar.
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/chain.hpp"
+#include "engine/margin.hpp"
+#include "engine/position.hpp"
+#include "engine/strategy.hpp"
+
+namespace kestrune {
+
+// The position for `contracts` contracts at `snapshot`, or none when any leg cannot be built.
+// The config's settlement is not read.
+std::optional<OpenPosition> open_position(const StrategySpec& spec, const BacktestConfig& config,
+                                          const ChainSnapshot& snapshot, std::uint32_t contracts);
+
+enum class EntryOutcome : std::uint8_t { opened, not_opened, refused_for_capital };
+
+// `position` is present exactly when the outcome is opened.
+struct EntryAttempt {
+  EntryOutcome outcome = EntryOutcome::not_opened;
+  std::optional<OpenPosition> position;
+};
+
+// One entry attempt at `snapshot` against the account's closed-trade equity and the margin of
+// the positions already open.
+EntryAttempt attempt_entry(const StrategySpec& spec, const BacktestConfig& config,
+                           const ChainSnapshot& snapshot, double closed_equity,
+                           double margin_in_use);
+
+}  // namespace kestrune

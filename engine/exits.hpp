@@ -1,0 +1,68 @@
+#pragma once
+// The exit rules an open position meets at each bar, in their fixed order (expiry, stop loss,
+// profit target, days to expiry, days held, time of day), and the trade a closed position
+// becomes.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/marking.hpp"
+#include "engine/position.hpp"
+#include "engine/result.hpp"
+#include "engine/strategy.hpp"
+
+namespace kestrune {
+
+// A moment inside a bar, to the second.
+struct ExitMoment {
+  std::int32_t day = 0;
+  std::uint16_t minute = 0;
+  std::uint16_t second = 0;
+  friend bool operator==(const ExitMoment&, const ExitMoment&) = default;
+};
+
+struct PositionExit {
+  std::vector<double> exit_prices;    // one per leg
+  std::optional<ExitMoment> exit_at;  // only for a stop or target placed inside the bar
+  double exit_value = 0;
+  double exit_commissions = 0;
+  ExitReason reason = ExitReason::end_of_data;
+  friend bool operator==(const PositionExit&, const PositionExit&) = default;
+};
+
+enum class ExitOutcome : std::uint8_t { stays_open, left_alone, closes };
+
+// `exit` is present exactly when the outcome is closes.
+struct ExitDecision {
+  ExitOutcome outcome = ExitOutcome::stays_open;
+  std::optional<PositionExit> exit;
+};
+
+// The strategy's exit rules with the exit time of day already read as a minute.
+struct ExitRules {
+  const ExitSpec& spec;
+  std::optional<std::uint16_t> exit_minute;
+};
+
+// Marks the position (its hints follow the quotes) and tests the rules. A position that stays
+// open keeps this bar's mark as its last mark; one left alone (a leg without a quote that has
+// not expired) keeps its earlier mark.
+ExitDecision decide_exit(OpenPosition& position, const ExitRules& rules,
+                         const BacktestConfig& config, const BarContext& bar);
+
+// Places a stop or target crossed at this bar inside it, to the second, by interpolating from
+// the position's last mark of the same day; otherwise the exit is at the bar.
+PositionExit refine_exit(const std::optional<LastMark>& last_mark, MarkResult bar_mark,
+                         double bar_value, double threshold, ExitReason reason,
+                         const BacktestConfig& config, const BarContext& bar);
+
+// Closes a position still open after the last snapshot, at that snapshot.
+PositionExit end_of_data_exit(OpenPosition& position, const BacktestConfig& config,
+                              const ChainSnapshot& last, double settle_spot);
+
+// The exit time is the refined moment when there is one, else the bar's (day, minute).
+Trade close_position(OpenPosition position, std::int32_t day, std::uint16_t minute,
+                     PositionExit exit);
+
+}  // namespace kestrune

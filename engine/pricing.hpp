@@ -1,0 +1,34 @@
+#pragma once
+// Black-Scholes-Merton with a continuous dividend yield: price, greeks and implied volatility.
+// Pure and allocation-free.
+
+#include <optional>
+
+#include "engine/chain.hpp"
+
+namespace kestrune {
+
+// Theta is per year; vega and rho are per 1.00 of sigma and rate.
+struct Greeks {
+  double delta = 0;
+  double gamma = 0;
+  double theta = 0;
+  double vega = 0;
+  double rho = 0;
+  friend bool operator==(const Greeks&, const Greeks&) = default;
+};
+
+// max(S - K, 0) for a call, max(K - S, 0) for a put; a NaN difference counts as 0.
+double intrinsic_value(OptionType option_type, double spot, double strike);
+
+double bs_price(OptionType option_type, double spot, double strike, double years_to_expiry,
+                double sigma, double rate, double dividend_yield);
+
+Greeks option_greeks(OptionType option_type, double spot, double strike, double years_to_expiry,
+                     double sigma, double rate, double dividend_yield);
+
+// The volatility in [0.0001, 5.0] that reproduces `price`, or none when no volatility there fits.
+std::optional<double> implied_vol(OptionType option_type, double price, double spot, double strike,
+                                  double years_to_expiry, double rate, double dividend_yield);
+
+}  // namespace kestrune
