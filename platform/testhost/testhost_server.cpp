@@ -96,6 +96,7 @@ void TesthostServer::early_handler(SoupServer*, SoupServerMessage* message, cons
       .origin = header(headers, "Origin"),
       .token = header(headers, kTokenHeader),
       .content_type = header(headers, "Content-Type"),
+      .content_length = std::nullopt,
   };
   if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
     head.content_length = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));

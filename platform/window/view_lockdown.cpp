@@ -46,7 +46,6 @@ GObjectRef<WebKitSettings> locked_down_settings() {
   webkit_settings_set_allow_file_access_from_file_urls(s, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(s, FALSE);
   webkit_settings_set_allow_modal_dialogs(s, FALSE);
-  webkit_settings_set_enable_hyperlink_auditing(s, FALSE);
   webkit_settings_set_enable_media_stream(s, FALSE);
   webkit_settings_set_enable_webrtc(s, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(s, FALSE);

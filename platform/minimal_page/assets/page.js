@@ -40,14 +40,17 @@ if (!bridge) {
     (answer) => show(version, answer, false),
     (failure) => show(version, describe(failure), true),
   );
-  bridge
-    .invoke("default_strategy", {})
-    .then((spec) => {
+  bridge.invoke("default_strategy", {}).then(
+    (spec) => {
       show(strategy, spec.name ?? JSON.stringify(spec), false);
-      return bridge.invoke("run_synthetic_backtest", { req: { spec } });
-    })
-    .then(
-      (result) => show(backtest, `${result.trades?.length ?? 0} trades`, false),
-      (failure) => show(backtest, describe(failure), true),
-    );
+      bridge.invoke("run_synthetic_backtest", { req: { spec } }).then(
+        (result) => show(backtest, `${result.trades?.length ?? 0} trades`, false),
+        (failure) => show(backtest, describe(failure), true),
+      );
+    },
+    (failure) => {
+      show(strategy, describe(failure), true);
+      show(backtest, "not run", true);
+    },
+  );
 }
