@@ -38,7 +38,9 @@ std::string channel_message_json(std::uint64_t channel, std::string_view message
   return "{\"ch\":" + decimal(channel) + ",\"msg\":" + one_line(message) + "}";
 }
 
-std::string answer_json(const Answer& answer) { return "{" + ok_and_value(answer) + "}"; }
+std::string answer_json(const Answer& answer) {
+  return "{" + ok_and_value(answer) + "}";
+}
 
 std::string answer_json(std::uint64_t call, const Answer& answer) {
   return "{\"id\":" + decimal(call) + "," + ok_and_value(answer) + "}";

@@ -157,6 +157,8 @@ std::string window_bridge_script(std::string_view key) {
   return wrap("const key = \"" + std::string(key) + "\";\n", kWindowTransport);
 }
 
-std::string testhost_bridge_script() { return wrap("", kTesthostTransport); }
+std::string testhost_bridge_script() {
+  return wrap("", kTesthostTransport);
+}
 
 }  // namespace kestrune

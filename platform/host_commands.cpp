@@ -15,13 +15,17 @@ void app_version_command(CallContext& context) {
 }
 
 // No update source is configured yet: a check finds nothing, so nothing can be installed.
-void update_check_command(CallContext& context) { context.resolve_json("null"); }
+void update_check_command(CallContext& context) {
+  context.resolve_json("null");
+}
 
 void update_install_command(CallContext& context) {
   context.reject_text("no update has been found to install");
 }
 
-void app_restart_command(CallContext& context) { context.resolve_json("null"); }
+void app_restart_command(CallContext& context) {
+  context.resolve_json("null");
+}
 
 constexpr auto kShellCommands = std::to_array<CommandEntry>({
     {"app_version", RunsOn::main_thread, app_version_command},
@@ -32,7 +36,9 @@ constexpr auto kShellCommands = std::to_array<CommandEntry>({
 
 }  // namespace
 
-std::span<const CommandEntry> shell_commands() { return kShellCommands; }
+std::span<const CommandEntry> shell_commands() {
+  return kShellCommands;
+}
 
 void deliver_call(std::span<const CommandEntry> host_commands, AppState& state, HostPort& host,
                   BlockingPool& pool, Call&& call) {

@@ -24,7 +24,9 @@ void MainQueue::post_to_main(std::move_only_function<void()> job) {
                   [](gpointer data) { delete static_cast<std::shared_ptr<Shared>*>(data); });
 }
 
-bool MainQueue::on_main() const { return std::this_thread::get_id() == main_thread_; }
+bool MainQueue::on_main() const {
+  return std::this_thread::get_id() == main_thread_;
+}
 
 gboolean MainQueue::drain(gpointer data) {
   Shared& shared = **static_cast<std::shared_ptr<Shared>*>(data);

@@ -33,8 +33,8 @@ std::expected<PageAssets, std::string> decode_page_files(std::span<const PageFil
   for (const PageFile& file : files) {
     std::expected<std::string, std::string> body = decode(file);
     if (!body) {
-      return std::unexpected("page file " + std::string(file.path) + " cannot be decoded: " +
-                             body.error());
+      return std::unexpected("page file " + std::string(file.path) +
+                             " cannot be decoded: " + body.error());
     }
     assets.files.insert_or_assign(std::string(file.path),
                                   ServedFile{std::string(file.mime), std::move(*body)});

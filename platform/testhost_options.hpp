@@ -13,8 +13,8 @@
 namespace kestrune {
 
 struct TesthostOptions {
-  std::filesystem::path data_dir;  // the application data folder itself
-  std::uint16_t port = 0;          // 0: an ephemeral port
+  std::filesystem::path data_dir;                 // the application data folder itself
+  std::uint16_t port = 0;                         // 0: an ephemeral port
   std::optional<std::filesystem::path> save_dir;  // every save dialog answers DIR/suggested-name
   bool save_cancel = false;                       // every save dialog is cancelled
 };

@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
   if (!url) fail_startup(kProgram, url.error());
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_unix_fd_add(STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                stdin_event, loop);
+  g_unix_fd_add(STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), stdin_event,
+                loop);
   g_unix_signal_add(SIGTERM, terminate, loop);
   std::fputs((*url + "\n").c_str(), stdout);
   std::fflush(stdout);

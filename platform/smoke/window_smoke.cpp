@@ -116,12 +116,14 @@ void judge(const std::string& result) {
   if (!contains(result, "\"inlineRan\":null")) finish(false, "an inline script ran: " + result);
   if (std::filesystem::exists(data_folder)) finish(false, data_folder.string() + " was created");
   const long long answered_ms =
-      answered_at(result) - std::chrono::duration_cast<std::chrono::milliseconds>(
-                                smoke().started.time_since_epoch())
-                                .count();
+      answered_at(result) -
+      std::chrono::duration_cast<std::chrono::milliseconds>(smoke().started.time_since_epoch())
+          .count();
   const long long loaded_ms = ms_since_start(smoke().loaded);
-  finish(true, "page loaded after " + std::to_string(loaded_ms) + " ms, core's first answer shown "
-                   "after " + std::to_string(answered_ms) + " ms from start");
+  finish(true, "page loaded after " + std::to_string(loaded_ms) +
+                   " ms, core's first answer shown "
+                   "after " +
+                   std::to_string(answered_ms) + " ms from start");
 }
 
 void checked(GObject* source, GAsyncResult* result, gpointer) {
@@ -157,8 +159,8 @@ void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
                               g_variant_new_string(std::string(kEngineVersion).c_str()));
   g_variant_dict_insert_value(&arguments, "timeout", g_variant_new_int32(kTimeoutMs));
   webkit_web_view_call_async_javascript_function(view, kPageCheck, -1,
-                                                 g_variant_dict_end(&arguments), nullptr,
-                                                 nullptr, nullptr, checked, nullptr);
+                                                 g_variant_dict_end(&arguments), nullptr, nullptr,
+                                                 nullptr, checked, nullptr);
 }
 
 }  // namespace
@@ -171,10 +173,9 @@ int main(int argc, char** argv) {
   if (kestrune::resolve_data_dir() != smoke().xdg_data_home / "it.tarvon.kestrune") {
     finish(false, "the data folder does not follow XDG_DATA_HOME");
   }
-  kestrune::run_window_application(argc, argv, {.opened = [](GtkWindow* window,
-                                                            WebKitWebView* view) {
-                                     smoke().window = window;
-                                     g_signal_connect(view, "load-changed",
-                                                      G_CALLBACK(load_changed), nullptr);
-                                   }});
+  kestrune::run_window_application(
+      argc, argv, {.opened = [](GtkWindow* window, WebKitWebView* view) {
+        smoke().window = window;
+        g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), nullptr);
+      }});
 }

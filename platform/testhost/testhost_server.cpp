@@ -34,8 +34,8 @@ void answer_status(SoupServerMessage* message, unsigned status, std::string_view
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   add_page_headers(headers);
   if (status == 405) {
-    const bool invoke = std::string_view(g_uri_get_path(soup_server_message_get_uri(message))) ==
-                        kInvokePath;
+    const bool invoke =
+        std::string_view(g_uri_get_path(soup_server_message_get_uri(message))) == kInvokePath;
     soup_message_headers_replace(headers, "Allow", invoke ? "POST" : "GET, HEAD");
   }
   std::string body(text.empty() ? soup_status_get_phrase(status) : text);
@@ -53,8 +53,8 @@ std::string decimal(std::uint64_t n) {
 }  // namespace
 
 TesthostServer::TesthostServer(AppState& state, MainQueue& queue, BlockingPool& pool,
-                               std::vector<CommandEntry> host_commands,
-                               const PageAssets& assets, std::string token)
+                               std::vector<CommandEntry> host_commands, const PageAssets& assets,
+                               std::string token)
     : state_(state),
       queue_(queue),
       pool_(pool),
@@ -99,7 +99,8 @@ void TesthostServer::early_handler(SoupServer*, SoupServerMessage* message, cons
       .content_length = std::nullopt,
   };
   if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
-    head.content_length = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+    head.content_length =
+        static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
   }
   const unsigned status = gate_status(server.gate_, head);
   if (status == 0) return;
@@ -109,8 +110,8 @@ void TesthostServer::early_handler(SoupServer*, SoupServerMessage* message, cons
   answer_status(message, status, {});
 }
 
-void TesthostServer::handler(SoupServer*, SoupServerMessage* message, const char* path,
-                             GHashTable*, gpointer self) {
+void TesthostServer::handler(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                             gpointer self) {
   auto& server = *static_cast<TesthostServer*>(self);
   if (std::string_view(path) == kInvokePath) {
     server.invoke(message);
@@ -181,9 +182,8 @@ void TesthostServer::exchange_finished(SoupServerMessage* message, gpointer self
 
 Call TesthostServer::make_call(std::uint64_t exchange, std::string name, Payload payload) {
   Responder responder([this, exchange](Answer answer) {
-    queue_.post_to_main([this, exchange, line = answer_json(answer)] {
-      write_line(exchange, line, true);
-    });
+    queue_.post_to_main(
+        [this, exchange, line = answer_json(answer)] { write_line(exchange, line, true); });
   });
   auto channel_from = [this, exchange](const json::Value& value) -> std::optional<Channel> {
     const std::optional<std::uint64_t> channel = channel_reference_id(value);

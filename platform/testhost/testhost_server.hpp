@@ -39,8 +39,8 @@ class TesthostServer {
     GObjectRef<SoupServerMessage> message;
   };
 
-  static void early_handler(SoupServer*, SoupServerMessage* message, const char* path,
-                            GHashTable*, gpointer self);
+  static void early_handler(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                            gpointer self);
   static void handler(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                       gpointer self);
   static void exchange_finished(SoupServerMessage* message, gpointer self);

@@ -60,10 +60,10 @@ const FileType* file_type(const fs::path& path) {
 std::optional<std::string> brotli_compress(const std::string& content) {
   std::string out(BrotliEncoderMaxCompressedSize(content.size()), '\0');
   std::size_t out_size = out.size();
-  const bool ok = BrotliEncoderCompress(
-      BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, content.size(),
-      reinterpret_cast<const uint8_t*>(content.data()), &out_size,
-      reinterpret_cast<uint8_t*>(out.data()));
+  const bool ok =
+      BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
+                            content.size(), reinterpret_cast<const uint8_t*>(content.data()),
+                            &out_size, reinterpret_cast<uint8_t*>(out.data()));
   if (!ok) return std::nullopt;
   out.resize(out_size);
   return out;
@@ -96,8 +96,8 @@ std::string generated_source(const std::vector<PageEntry>& entries) {
     const PageEntry& entry = entries[i];
     const std::string name = "kFile" + std::to_string(i);
     out += "    {\"" + entry.url_path + "\", \"" + std::string(entry.type->mime) + "\", " +
-           (entry.type->compress ? "StoredEncoding::brotli" : "StoredEncoding::identity") +
-           ", {" + name + ", " + std::to_string(entry.stored.size()) + "}, " +
+           (entry.type->compress ? "StoredEncoding::brotli" : "StoredEncoding::identity") + ", {" +
+           name + ", " + std::to_string(entry.stored.size()) + "}, " +
            std::to_string(entry.content.size()) + "},\n";
   }
   out +=

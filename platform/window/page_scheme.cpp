@@ -25,9 +25,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   // The bytes live as long as the assets, which outlive every request.
-  auto stream = adopt(g_memory_input_stream_new_from_data(file->body.data(),
-                                                          static_cast<gssize>(file->body.size()),
-                                                          nullptr));
+  auto stream = adopt(g_memory_input_stream_new_from_data(
+      file->body.data(), static_cast<gssize>(file->body.size()), nullptr));
   auto response = adopt(webkit_uri_scheme_response_new(stream.get(), file->body.size()));
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), file->mime.c_str());

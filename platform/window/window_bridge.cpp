@@ -15,9 +15,9 @@ void WindowBridge::attach(WebKitWebView* view, WebKitUserContentManager* manager
   const std::string script = window_bridge_script(key_);
   const std::string page_pattern = std::string(kPageOrigin) + "/*";
   const char* const allowed[] = {page_pattern.c_str(), nullptr};
-  WebKitUserScript* user_script = webkit_user_script_new(
-      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
   webkit_user_content_manager_add_script(manager, user_script);
   webkit_user_script_unref(user_script);
 
@@ -64,9 +64,10 @@ Call WindowBridge::make_call(std::uint64_t id, std::string name, json::Value arg
     const std::optional<std::uint64_t> channel = channel_reference_id(value);
     if (!channel) return std::nullopt;
     return Channel(*channel, [this, page, channel = *channel](std::string text) {
-      core_.queue.post_to_main([this, page, message = channel_message_json(channel, text)]() mutable {
-        send_to_page(page, std::move(message));
-      });
+      core_.queue.post_to_main(
+          [this, page, message = channel_message_json(channel, text)]() mutable {
+            send_to_page(page, std::move(message));
+          });
     });
   };
   return Call{std::move(name), std::move(args), std::move(responder), std::move(channel_from)};
@@ -99,9 +100,9 @@ void WindowBridge::flush() {
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert_value(&arguments, "batch", g_variant_new_string(batch.c_str()));
-  webkit_web_view_call_async_javascript_function(
-      view_, "window.__kestruneDeliver(batch);", -1, g_variant_dict_end(&arguments), nullptr,
-      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_call_async_javascript_function(view_, "window.__kestruneDeliver(batch);", -1,
+                                                 g_variant_dict_end(&arguments), nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
 }
 
 }  // namespace kestrune

@@ -37,8 +37,7 @@ class WindowBridge {
   void attach(WebKitWebView* view, WebKitUserContentManager* manager);
 
  private:
-  static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                         gpointer self);
+  static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
   void receive(std::string_view text);
