@@ -87,7 +87,7 @@ struct Member {
   std::string name;
   Value value;
   // The column of the name's closing quote.
-  Position name_end;
+  Position name_end = {};
   friend bool operator==(const Member& a, const Member& b) {
     return a.name == b.name && a.value == b.value;
   }

@@ -1,0 +1,127 @@
+// The frame and its opening calls against a scripted bridge.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { CHAIN, start_answers } from "./support/answers.mjs";
+import { launch_browser, open_page, screenshot_path } from "./support/browser.mjs";
+import { serve_page } from "./support/static_server.mjs";
+import { stub_bridge_script } from "./support/stub_bridge.mjs";
+
+let browser;
+const servers = [];
+
+before(async () => {
+  browser = await launch_browser();
+});
+
+after(async () => {
+  await browser?.close();
+  await Promise.all(servers.map((server) => server.close()));
+});
+
+async function open_with(stub) {
+  const server = await serve_page(stub_bridge_script(stub));
+  servers.push(server);
+  return open_page(browser, server.url);
+}
+
+const calls = (page) => page.evaluate(() => window.__stub.calls);
+const visible_sections = (page) =>
+  page.locator("section.section").evaluateAll((sections) =>
+    sections.filter((section) => section.offsetHeight > 0 || !section.hidden).map((s) => s.getAttribute("aria-label")),
+  );
+
+test("start-up: five tabs, opening calls, versions and the reference price", async () => {
+  const { page, problems } = await open_with({ answers: start_answers() });
+
+  await page.getByText("0.6368").waitFor({ state: "attached" });
+  const made = await calls(page);
+  const names = made.map((call) => call.cmd).sort();
+  assert.deepEqual(names, ["app_version", "default_strategy", "engine_version", "loaded_chain", "price_option"]);
+  assert.deepEqual(made.find((call) => call.cmd === "price_option").args, {
+    req: { option_type: "call", spot: 100, strike: 100, years_to_expiry: 1, sigma: 0.2, rate: 0.05, dividend_yield: 0 },
+  });
+
+  assert.equal(await page.locator("section.section").count(), 5, "all five tabs mount at start");
+  assert.deepEqual(await visible_sections(page), ["Strategies"]);
+  assert.equal(await page.locator(".strip-title").first().innerText(), "0DTE iron condor");
+
+  for (const name of ["Strategies", "Backtests", "Sweeps", "Data", "Settings"]) {
+    await page.locator(".tabs .tab", { hasText: name }).click();
+    assert.deepEqual(await visible_sections(page), [name]);
+    assert.equal(await page.locator(".tab.active").innerText(), name);
+    await page.screenshot({ path: screenshot_path(`tab-${name.toLowerCase()}`), fullPage: true });
+  }
+
+  const settings = page.locator('section[aria-label="Settings"]');
+  assert.equal(await settings.locator(".fact").innerText(), "Engine\n0.1.0");
+  const rows = await settings.locator("tbody tr").evaluateAll((rows) =>
+    rows.map((row) => [...row.cells].map((cell) => cell.textContent)),
+  );
+  assert.deepEqual(rows, [
+    ["Kestrune", "1.0.6"],
+    ["Available", "not checked"],
+    ["ATM call, S=K=100, T=1y, sigma=0.20, r=5%", "10.4506"],
+    ["delta", "0.6368"],
+    ["theta per day", "-0.0176"],
+  ]);
+  assert.deepEqual(await problems(), []);
+});
+
+test("the shell error shows the last opening failure to arrive", async () => {
+  const { page, problems } = await open_with({
+    answers: start_answers({
+      engine_version: [{ ok: false, val: { detail: "no version", error: "internal" } }],
+      default_strategy: [{ ok: false, val: "Command default_strategy not found" }],
+      price_option: [{ ok: false, val: { detail: "pricing fault", error: "internal" } }],
+    }),
+    held: ["engine_version", "default_strategy"],
+  });
+  await page.waitForFunction(() => window.__stub.pending_count("default_strategy") === 1);
+
+  await page.evaluate(() => window.__stub.release("default_strategy"));
+  await page.locator(".content > .error").getByText("Command default_strategy not found").waitFor();
+  await page.evaluate(() => window.__stub.release("engine_version"));
+  await page.locator(".content > .error").getByText("Internal error (no version).").waitFor();
+  assert.equal(await page.locator(".content > .error").count(), 1);
+
+  assert.equal(await page.locator('section[aria-label="Strategies"]').innerText(), "Loading strategy…");
+  assert.equal(await page.locator('section[aria-label="Backtests"] .strip-title').innerText(), "No strategy");
+
+  const settings = page.locator('section[aria-label="Settings"]');
+  assert.equal(await settings.locator(":scope .panel > .error").innerText(), "Internal error (pricing fault).");
+  assert.equal(await settings.getByText("Options engine").count(), 0, "no reference block without a price");
+  assert.equal(await settings.locator(".fact-value").innerText(), "…");
+  assert.deepEqual(await problems(), []);
+});
+
+test("a chain held at start shows its facts", async () => {
+  const { page, problems } = await open_with({ answers: start_answers({ loaded_chain: [{ ok: true, val: CHAIN }] }) });
+  const facts = page.locator('section[aria-label="Backtests"] .fact');
+  await facts.first().waitFor({ state: "attached" });
+  assert.deepEqual(await facts.evaluateAll((items) => items.map((item) => item.textContent)), [
+    "RootSPXW",
+    "Window2024-10-04 → 2024-10-08",
+    "Bars1,300",
+    "Source2 cached, 3 via Terminal v3",
+  ]);
+  assert.deepEqual(await problems(), []);
+});
+
+test("time from navigation to the first answered command", async (t) => {
+  // The first answer the user sees is the working strategy's name on the Strategies strip.
+  const watch = () => {
+    window.__first_answer = new Promise((resolve) => {
+      new MutationObserver(() => document.querySelector(".strip-title") && resolve(performance.now())).observe(
+        document,
+        { childList: true, subtree: true },
+      );
+    });
+  };
+  const server = await serve_page(stub_bridge_script({ answers: start_answers() }));
+  servers.push(server);
+  const { page } = await open_page(browser, server.url, watch);
+  const shown = await page.evaluate(() => window.__first_answer);
+  const loaded = await page.evaluate(() => performance.getEntriesByType("navigation")[0].domContentLoadedEventEnd);
+  t.diagnostic(`first answer shown ${shown.toFixed(0)} ms after navigation start (DOMContentLoaded ${loaded.toFixed(0)} ms)`);
+  assert.ok(shown > 0);
+});
