@@ -1,7 +1,9 @@
 // Build-time generator: turns the page's folder into a C++ source holding every file, brotli
 // quality 11 for text and stored as is for WOFF2, plus a size report.
 //
-// usage: kestrune-embed-page PAGE_DIR OUT.cpp SIZES.txt
+// usage: kestrune-embed-page PAGE_DIR OUT.cpp SIZES.txt [FILE...]
+// With FILEs (paths relative to PAGE_DIR) only those are embedded, so a stale file left in the
+// folder by an earlier build never ships; without, the whole folder is.
 
 #include <brotli/encode.h>
 
@@ -132,32 +134,60 @@ int fail(const std::string& message) {
   return 1;
 }
 
+std::optional<PageEntry> read_entry(const fs::path& page_dir, const fs::path& path,
+                                    std::string& error) {
+  const FileType* type = file_type(path);
+  if (type == nullptr) {
+    error = "no MIME type known for " + path.string();
+    return std::nullopt;
+  }
+  std::optional<std::string> content = read_file(path);
+  if (!content) {
+    error = "cannot read " + path.string();
+    return std::nullopt;
+  }
+  PageEntry entry{"/" + fs::relative(path, page_dir).generic_string(), type, *content, {}};
+  if (!type->compress) {
+    entry.stored = entry.content;
+    return entry;
+  }
+  std::optional<std::string> compressed = brotli_compress(entry.content);
+  if (!compressed) {
+    error = "brotli failed on " + path.string();
+    return std::nullopt;
+  }
+  entry.stored = std::move(*compressed);
+  return entry;
+}
+
+std::vector<fs::path> folder_files(const fs::path& page_dir, std::string& error) {
+  std::vector<fs::path> paths;
+  std::error_code code;
+  for (auto it = fs::recursive_directory_iterator(page_dir, code);
+       !code && it != fs::recursive_directory_iterator(); it.increment(code)) {
+    if (it->is_regular_file()) paths.push_back(it->path());
+  }
+  if (code) error = "cannot list " + page_dir.string() + ": " + code.message();
+  return paths;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return fail("usage: kestrune-embed-page PAGE_DIR OUT.cpp SIZES.txt");
+  if (argc < 4) return fail("usage: kestrune-embed-page PAGE_DIR OUT.cpp SIZES.txt [FILE...]");
   const fs::path page_dir = argv[1];
+  std::string error;
+  std::vector<fs::path> paths;
+  for (int i = 4; i < argc; ++i) paths.push_back(page_dir / argv[i]);
+  if (paths.empty()) paths = folder_files(page_dir, error);
+  if (!error.empty()) return fail(error);
+
   std::vector<PageEntry> entries;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(page_dir, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (!it->is_regular_file()) continue;
-    const fs::path& path = it->path();
-    const FileType* type = file_type(path);
-    if (type == nullptr) return fail("no MIME type known for " + path.string());
-    std::optional<std::string> content = read_file(path);
-    if (!content) return fail("cannot read " + path.string());
-    PageEntry entry{"/" + fs::relative(path, page_dir).generic_string(), type, *content, {}};
-    if (type->compress) {
-      std::optional<std::string> compressed = brotli_compress(entry.content);
-      if (!compressed) return fail("brotli failed on " + path.string());
-      entry.stored = std::move(*compressed);
-    } else {
-      entry.stored = entry.content;
-    }
-    entries.push_back(std::move(entry));
+  for (const fs::path& path : paths) {
+    std::optional<PageEntry> entry = read_entry(page_dir, path, error);
+    if (!entry) return fail(error);
+    entries.push_back(std::move(*entry));
   }
-  if (error) return fail("cannot list " + page_dir.string() + ": " + error.message());
   if (std::ranges::none_of(entries, [](const PageEntry& e) { return e.url_path == "/index.html"; }))
     return fail(page_dir.string() + " holds no index.html");
   std::ranges::sort(entries, {}, &PageEntry::url_path);
