@@ -23,11 +23,11 @@ struct TesthostGate {
 struct RequestHead {
   std::string_view method;
   std::string_view path;
-  std::optional<std::string_view> host;
-  std::optional<std::string_view> origin;
-  std::optional<std::string_view> token;  // X-Kestrune-Token
-  std::optional<std::string_view> content_type;
-  std::optional<std::uint64_t> content_length;  // absent for chunked or missing
+  std::optional<std::string_view> host = std::nullopt;
+  std::optional<std::string_view> origin = std::nullopt;
+  std::optional<std::string_view> token = std::nullopt;  // X-Kestrune-Token
+  std::optional<std::string_view> content_type = std::nullopt;
+  std::optional<std::uint64_t> content_length = std::nullopt;  // absent for chunked or missing
 };
 
 enum class BodyKind : std::uint8_t { json, bytes };

@@ -17,39 +17,40 @@ RequestHead good_call() {
                      10};
 }
 
+RequestHead with(void (*change)(RequestHead&)) {
+  RequestHead head = good_call();
+  change(head);
+  return head;
+}
+
 TEST(TesthostGate, DecidesEveryRequestFromItsHead) {
   struct Case {
     const char* name;
     RequestHead head;
     unsigned status;
   };
-  auto with = [](auto change) {
-    RequestHead head = good_call();
-    change(head);
-    return head;
-  };
   const Case cases[] = {
       {"good call", good_call(), 0},
       {"json with charset",
-       with([](auto& h) { h.content_type = "Application/JSON; charset=utf-8"; }), 0},
-      {"bytes", with([](auto& h) { h.content_type = "application/octet-stream"; }), 0},
-      {"body at the cap", with([](auto& h) { h.content_length = 100; }), 0},
-      {"no host", with([](auto& h) { h.host.reset(); }), 421},
-      {"localhost", with([](auto& h) { h.host = "localhost:4321"; }), 421},
-      {"other port", with([](auto& h) { h.host = "127.0.0.1:4322"; }), 421},
-      {"host without port", with([](auto& h) { h.host = "127.0.0.1"; }), 421},
-      {"GET", with([](auto& h) { h.method = "GET"; }), 405},
-      {"OPTIONS", with([](auto& h) { h.method = "OPTIONS"; }), 405},
-      {"no token", with([](auto& h) { h.token.reset(); }), 403},
-      {"wrong token", with([](auto& h) { h.token = std::string(64, 'd'); }), 403},
-      {"no origin", with([](auto& h) { h.origin.reset(); }), 403},
-      {"null origin", with([](auto& h) { h.origin = "null"; }), 403},
-      {"origin with path", with([](auto& h) { h.origin = "http://127.0.0.1:4321/"; }), 403},
-      {"https origin", with([](auto& h) { h.origin = "https://127.0.0.1:4321"; }), 403},
-      {"text body", with([](auto& h) { h.content_type = "text/plain"; }), 415},
-      {"no type", with([](auto& h) { h.content_type.reset(); }), 415},
-      {"no length", with([](auto& h) { h.content_length.reset(); }), 411},
-      {"over the cap", with([](auto& h) { h.content_length = 101; }), 413},
+       with([](RequestHead& h) { h.content_type = "Application/JSON; charset=utf-8"; }), 0},
+      {"bytes", with([](RequestHead& h) { h.content_type = "application/octet-stream"; }), 0},
+      {"body at the cap", with([](RequestHead& h) { h.content_length = 100; }), 0},
+      {"no host", with([](RequestHead& h) { h.host.reset(); }), 421},
+      {"localhost", with([](RequestHead& h) { h.host = "localhost:4321"; }), 421},
+      {"other port", with([](RequestHead& h) { h.host = "127.0.0.1:4322"; }), 421},
+      {"host without port", with([](RequestHead& h) { h.host = "127.0.0.1"; }), 421},
+      {"GET", with([](RequestHead& h) { h.method = "GET"; }), 405},
+      {"OPTIONS", with([](RequestHead& h) { h.method = "OPTIONS"; }), 405},
+      {"no token", with([](RequestHead& h) { h.token.reset(); }), 403},
+      {"wrong token", with([](RequestHead& h) { h.token = std::string(64, 'd'); }), 403},
+      {"no origin", with([](RequestHead& h) { h.origin.reset(); }), 403},
+      {"null origin", with([](RequestHead& h) { h.origin = "null"; }), 403},
+      {"origin with path", with([](RequestHead& h) { h.origin = "http://127.0.0.1:4321/"; }), 403},
+      {"https origin", with([](RequestHead& h) { h.origin = "https://127.0.0.1:4321"; }), 403},
+      {"text body", with([](RequestHead& h) { h.content_type = "text/plain"; }), 415},
+      {"no type", with([](RequestHead& h) { h.content_type.reset(); }), 415},
+      {"no length", with([](RequestHead& h) { h.content_length.reset(); }), 411},
+      {"over the cap", with([](RequestHead& h) { h.content_length = 101; }), 413},
       {"page", RequestHead{"GET", "/", "127.0.0.1:4321"}, 0},
       {"page by HEAD", RequestHead{"HEAD", "/assets/a.js", "127.0.0.1:4321"}, 0},
       {"page by POST", RequestHead{"POST", "/", "127.0.0.1:4321"}, 405},

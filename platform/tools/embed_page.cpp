@@ -146,7 +146,8 @@ std::optional<PageEntry> read_entry(const fs::path& page_dir, const fs::path& pa
     error = "cannot read " + path.string();
     return std::nullopt;
   }
-  PageEntry entry{"/" + fs::relative(path, page_dir).generic_string(), type, *content, {}};
+  PageEntry entry{"/", type, *content, {}};
+  entry.url_path += fs::relative(path, page_dir).generic_string();
   if (!type->compress) {
     entry.stored = entry.content;
     return entry;
