@@ -7,8 +7,11 @@
 
 namespace kestrune {
 
+// Beyond a*a = 746, exp(-a*a) is exactly 0 and so y is exactly 1: answering at once skips
+// glibc's slow underflow path and changes no bit of the result.
 inline double erf_approx(double x) {
   const double a = std::fabs(x);
+  if (a * a > 746.0) return x < 0 ? -1.0 : 1.0;
   const double t = 1.0 / (1.0 + 0.3275911 * a);
   const double y =
       1.0 - t *
@@ -21,6 +24,19 @@ inline double erf_approx(double x) {
 // N(-d) must be computed as normal_cdf(-d), never 1 - normal_cdf(d).
 inline double normal_cdf(double x) {
   return (erf_approx(x / 1.4142135623730951) + 1.0) * 0.5;
+}
+
+struct NormalCdfPair {
+  double at_x;
+  double at_minus_x;
+};
+
+// N(x) and N(-x), each exactly as normal_cdf gives it: erf_approx(-x) is -erf_approx(x) except at
+// zero and NaN, where the two are equal, so one erf serves both.
+inline NormalCdfPair normal_cdf_pair(double x) {
+  const double erf_x = erf_approx(x / 1.4142135623730951);
+  const double erf_minus_x = x == 0 || std::isnan(x) ? erf_x : -erf_x;
+  return {(erf_x + 1.0) * 0.5, (erf_minus_x + 1.0) * 0.5};
 }
 
 inline double normal_pdf(double x) {

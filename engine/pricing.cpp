@@ -15,41 +15,57 @@ constexpr double kMinNewtonVega = 1e-10;
 constexpr int kNewtonSteps = 100;
 constexpr int kBisectionSteps = 200;
 
-// The terms every formula shares, for T > 0 and sigma > 0.
-struct Terms {
+// What does not depend on sigma, worked out once per option: the volatility solver prices the
+// same option many times. Each term is the same expression as in the formulas, so the bits agree.
+struct Contract {
+  double spot;
+  double strike;
+  double years;
   double sqrt_t;
-  double d1;
-  double d2;
+  double log_moneyness;
+  double carry;
   double dr;
   double dq;
 };
 
-Terms terms(double spot, double strike, double years_to_expiry, double sigma, double rate,
-            double dividend_yield) {
-  const double sqrt_t = std::sqrt(years_to_expiry);
-  const double sigma_sqrt_t = sigma * sqrt_t;
-  const double d1 = ((0.5 * sigma * sigma + (rate - dividend_yield)) * years_to_expiry +
-                     std::log(spot / strike)) /
-                    sigma_sqrt_t;
+Contract contract_of(double spot, double strike, double years_to_expiry, double rate,
+                     double dividend_yield) {
+  return {spot,
+          strike,
+          years_to_expiry,
+          std::sqrt(years_to_expiry),
+          std::log(spot / strike),
+          rate - dividend_yield,
+          std::exp(-rate * years_to_expiry),
+          std::exp(-dividend_yield * years_to_expiry)};
+}
+
+// d1 and d2, for T > 0 and sigma > 0.
+struct Terms {
+  double d1;
+  double d2;
+};
+
+Terms terms(const Contract& c, double sigma) {
+  const double sigma_sqrt_t = sigma * c.sqrt_t;
+  const double d1 = ((0.5 * sigma * sigma + c.carry) * c.years + c.log_moneyness) / sigma_sqrt_t;
   const double d2 = d1 - sigma_sqrt_t;
-  const double dr = std::exp(-rate * years_to_expiry);
-  const double dq = std::exp(-dividend_yield * years_to_expiry);
-  return {sqrt_t, d1, d2, dr, dq};
+  return {d1, d2};
 }
 
 bool degenerate(double years_to_expiry, double sigma) {
   return years_to_expiry <= 0 || sigma <= 0;
 }
 
-double price_from(OptionType option_type, double spot, double strike, const Terms& t) {
+double price_from(OptionType option_type, const Contract& c, const Terms& t) {
   if (option_type == OptionType::call) {
-    return spot * t.dq * normal_cdf(t.d1) - strike * t.dr * normal_cdf(t.d2);
+    return c.spot * c.dq * normal_cdf(t.d1) - c.strike * c.dr * normal_cdf(t.d2);
   }
-  return strike * t.dr * normal_cdf(-t.d2) - spot * t.dq * normal_cdf(-t.d1);
+  return c.strike * c.dr * normal_cdf(-t.d2) - c.spot * c.dq * normal_cdf(-t.d1);
 }
 
-double vega_from(double spot, const Terms& t, double pdf_d1) {
-  return spot * t.dq * pdf_d1 * t.sqrt_t;
+double vega_from(const Contract& c, double pdf_d1) {
+  return c.spot * c.dq * pdf_d1 * c.sqrt_t;
 }
 
 }  // namespace
@@ -62,8 +78,8 @@ double intrinsic_value(OptionType option_type, double spot, double strike) {
 double bs_price(OptionType option_type, double spot, double strike, double years_to_expiry,
                 double sigma, double rate, double dividend_yield) {
   if (degenerate(years_to_expiry, sigma)) return intrinsic_value(option_type, spot, strike);
-  const Terms t = terms(spot, strike, years_to_expiry, sigma, rate, dividend_yield);
-  return price_from(option_type, spot, strike, t);
+  const Contract c = contract_of(spot, strike, years_to_expiry, rate, dividend_yield);
+  return price_from(option_type, c, terms(c, sigma));
 }
 
 Greeks option_greeks(OptionType option_type, double spot, double strike, double years_to_expiry,
@@ -77,24 +93,26 @@ Greeks option_greeks(OptionType option_type, double spot, double strike, double 
     }
     return g;
   }
-  const Terms t = terms(spot, strike, years_to_expiry, sigma, rate, dividend_yield);
+  const Contract c = contract_of(spot, strike, years_to_expiry, rate, dividend_yield);
+  const Terms t = terms(c, sigma);
   const double pdf_d1 = normal_pdf(t.d1);
-  const double decay = -spot * t.dq * pdf_d1 * sigma / (2.0 * t.sqrt_t);
+  const double decay = -spot * c.dq * pdf_d1 * sigma / (2.0 * c.sqrt_t);
   Greeks g;
-  g.gamma = t.dq * pdf_d1 / (spot * sigma * t.sqrt_t);
-  g.vega = vega_from(spot, t, pdf_d1);
+  g.gamma = c.dq * pdf_d1 / (spot * sigma * c.sqrt_t);
+  g.vega = vega_from(c, pdf_d1);
   if (option_type == OptionType::call) {
     const double n_d1 = normal_cdf(t.d1);
     const double n_d2 = normal_cdf(t.d2);
-    g.delta = t.dq * n_d1;
-    g.theta = decay - rate * strike * t.dr * n_d2 + dividend_yield * spot * t.dq * n_d1;
-    g.rho = strike * years_to_expiry * t.dr * n_d2;
+    g.delta = c.dq * n_d1;
+    g.theta = decay - rate * strike * c.dr * n_d2 + dividend_yield * spot * c.dq * n_d1;
+    g.rho = strike * years_to_expiry * c.dr * n_d2;
   } else {
-    const double n_minus_d1 = normal_cdf(-t.d1);
+    const NormalCdfPair n_d1 = normal_cdf_pair(t.d1);
+    const double n_minus_d1 = n_d1.at_minus_x;
     const double n_minus_d2 = normal_cdf(-t.d2);
-    g.delta = t.dq * (normal_cdf(t.d1) - 1.0);
-    g.theta = decay + rate * strike * t.dr * n_minus_d2 - dividend_yield * spot * t.dq * n_minus_d1;
-    g.rho = -strike * years_to_expiry * t.dr * n_minus_d2;
+    g.delta = c.dq * (n_d1.at_x - 1.0);
+    g.theta = decay + rate * strike * c.dr * n_minus_d2 - dividend_yield * spot * c.dq * n_minus_d1;
+    g.rho = -strike * years_to_expiry * c.dr * n_minus_d2;
   }
   return g;
 }
@@ -103,21 +121,18 @@ std::optional<double> implied_vol(OptionType option_type, double price, double s
                                   double years_to_expiry, double rate, double dividend_yield) {
   // Written so that a NaN price or time is refused too.
   if (!(price > 0) || !(years_to_expiry > 0)) return std::nullopt;
-  const auto price_at = [&](double sigma) {
-    return bs_price(option_type, spot, strike, years_to_expiry, sigma, rate, dividend_yield);
-  };
+  const Contract c = contract_of(spot, strike, years_to_expiry, rate, dividend_yield);
+  const auto price_at = [&](double sigma) { return price_from(option_type, c, terms(c, sigma)); };
   const double low = price_at(kMinSigma);
   const double high = price_at(kMaxSigma);
   if (price < low - kBracketSlack || price > high + kBracketSlack) return std::nullopt;
 
   double sigma = 0.5;
   for (int step = 0; step < kNewtonSteps; ++step) {
-    // Price and vega share their terms; each is the same expression as bs_price and
-    // option_greeks, so the bits agree.
-    const Terms t = terms(spot, strike, years_to_expiry, sigma, rate, dividend_yield);
-    const double diff = price_from(option_type, spot, strike, t) - price;
+    const Terms t = terms(c, sigma);
+    const double diff = price_from(option_type, c, t) - price;
     if (std::fabs(diff) < kTolerance) return sigma;
-    const double vega = vega_from(spot, t, normal_pdf(t.d1));
+    const double vega = vega_from(c, normal_pdf(t.d1));
     if (vega < kMinNewtonVega) break;
     const double next = sigma - diff / vega;
     if (!(next >= kMinSigma && next <= kMaxSigma)) break;
@@ -125,11 +140,18 @@ std::optional<double> implied_vol(OptionType option_type, double price, double s
     sigma = next;
   }
 
+  // Bisection. The midpoints of both halves are priced alongside the midpoint, so two steps cost
+  // about one evaluation's latency; the answers are those of plain one-step bisection.
   double lo = kMinSigma;
   double hi = kMaxSigma;
-  for (int step = 0; step < kBisectionSteps; ++step) {
+  int step = 0;
+  while (step < kBisectionSteps) {
     const double mid = (hi + lo) * 0.5;
+    const double below = (mid + lo) * 0.5;
+    const double above = (hi + mid) * 0.5;
     const double f = price_at(mid) - price;
+    const double f_below = price_at(below) - price;
+    const double f_above = price_at(above) - price;
     if (std::fabs(f) < kTolerance) return mid;
     if (hi - lo < kTolerance) return mid;
     if (f > 0) {
@@ -137,6 +159,17 @@ std::optional<double> implied_vol(OptionType option_type, double price, double s
     } else {
       lo = mid;
     }
+    if (++step == kBisectionSteps) break;
+    const double next_mid = f > 0 ? below : above;
+    const double next_f = f > 0 ? f_below : f_above;
+    if (std::fabs(next_f) < kTolerance) return next_mid;
+    if (hi - lo < kTolerance) return next_mid;
+    if (next_f > 0) {
+      hi = next_mid;
+    } else {
+      lo = next_mid;
+    }
+    ++step;
   }
   return (lo + hi) * 0.5;
 }

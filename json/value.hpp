@@ -75,7 +75,7 @@ class Value {
   const Storage& storage() const { return data_; }
 
   // Compares the data only, not where it stood in the text.
-  friend bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
+  friend bool operator==(const Value& a, const Value& b);
 
  private:
   Storage data_;
@@ -92,5 +92,10 @@ struct Member {
     return a.name == b.name && a.value == b.value;
   }
 };
+
+// Defined once Member is complete: comparing objects compares their members.
+inline bool operator==(const Value& a, const Value& b) {
+  return a.storage() == b.storage();
+}
 
 }  // namespace kestrune::json

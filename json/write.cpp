@@ -1,7 +1,10 @@
 #include "json/write.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+
+#include "json/append.hpp"
 
 namespace kestrune::json {
 
@@ -23,35 +26,51 @@ constexpr std::array<char, 256> kEscapes = [] {
   return table;
 }();
 
+std::size_t escaped_length(char escape) {
+  if (escape == 0) return 1;
+  return escape == 'u' ? 6 : 2;
+}
+
+char* write_escaped(char* p, std::string_view text) {
+  for (const char c : text) {
+    const char escape = kEscapes[static_cast<unsigned char>(c)];
+    if (escape == 0) {
+      *p++ = c;
+      continue;
+    }
+    *p++ = '\\';
+    *p++ = escape;
+    if (escape == 'u') {
+      const auto byte = static_cast<unsigned char>(c);
+      *p++ = '0';
+      *p++ = '0';
+      *p++ = kHex[byte >> 4];
+      *p++ = kHex[byte & 0xF];
+    }
+  }
+  return p;
+}
+
 template <class Integer>
 void write_integer(std::string& out, Integer n) {
-  std::array<char, 24> digits{};
-  char* end = std::to_chars(digits.begin(), digits.end(), n).ptr;
-  out.append(digits.data(), end);
+  append_with(out, 20, [n](char* p) { return std::to_chars(p, p + 20, n).ptr; });
 }
 
 }  // namespace
 
 void write_json_string(std::string& out, std::string_view text) {
-  out += '"';
-  const char* run = text.data();
-  const char* const end = text.data() + text.size();
-  for (const char* p = run; p < end; ++p) {
-    const char escape = kEscapes[static_cast<unsigned char>(*p)];
-    if (escape == 0) continue;
-    out.append(run, p);
-    out += '\\';
-    out += escape;
-    if (escape == 'u') {
-      const auto c = static_cast<unsigned char>(*p);
-      out += "00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+  std::size_t length = 2;
+  for (const char c : text) length += escaped_length(kEscapes[static_cast<unsigned char>(c)]);
+  append_with(out, length, [text, length](char* p) {
+    *p++ = '"';
+    if (length == text.size() + 2) {
+      p = std::copy(text.begin(), text.end(), p);
+    } else {
+      p = write_escaped(p, text);
     }
-    run = p + 1;
-  }
-  out.append(run, end);
-  out += '"';
+    *p++ = '"';
+    return p;
+  });
 }
 
 void Writer::newline() {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "json/append.hpp"
 #include "json/write.hpp"
 
 namespace kestrune::json {
@@ -35,56 +36,64 @@ Decimal shortest_decimal(double magnitude) {
   return decimal;
 }
 
-void write_plain(std::string& out, const Decimal& d) {
+char* copy(char* p, const char* text, int count) {
+  for (int i = 0; i < count; ++i) *p++ = text[i];
+  return p;
+}
+
+char* fill(char* p, char c, int count) {
+  for (int i = 0; i < count; ++i) *p++ = c;
+  return p;
+}
+
+char* write_plain(char* p, const Decimal& d) {
   if (d.exponent < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
-    out.append(d.digits.data(), d.count);
-    return;
+    *p++ = '0';
+    *p++ = '.';
+    p = fill(p, '0', -d.exponent - 1);
+    return copy(p, d.digits.data(), d.count);
   }
   const int whole_digits = d.exponent + 1;
   if (d.count <= whole_digits) {
-    out.append(d.digits.data(), d.count);
-    out.append(static_cast<std::size_t>(whole_digits - d.count), '0');
-    out += ".0";
-    return;
+    p = copy(p, d.digits.data(), d.count);
+    p = fill(p, '0', whole_digits - d.count);
+    *p++ = '.';
+    *p++ = '0';
+    return p;
   }
-  out.append(d.digits.data(), whole_digits);
-  out += '.';
-  out.append(d.digits.data() + whole_digits, d.count - whole_digits);
+  p = copy(p, d.digits.data(), whole_digits);
+  *p++ = '.';
+  return copy(p, d.digits.data() + whole_digits, d.count - whole_digits);
 }
 
-void write_exponent_form(std::string& out, const Decimal& d) {
-  out += d.digits[0];
+char* write_exponent_form(char* p, const Decimal& d) {
+  *p++ = d.digits[0];
   if (d.count > 1) {
-    out += '.';
-    out.append(d.digits.data() + 1, d.count - 1);
+    *p++ = '.';
+    p = copy(p, d.digits.data() + 1, d.count - 1);
   }
-  out += d.exponent < 0 ? "e-" : "e+";
-  std::array<char, 8> exponent{};
-  char* end = std::to_chars(exponent.begin(), exponent.end(), std::abs(d.exponent)).ptr;
-  out.append(exponent.data(), end);
+  *p++ = 'e';
+  *p++ = d.exponent < 0 ? '-' : '+';
+  return std::to_chars(p, p + 4, std::abs(d.exponent)).ptr;
+}
+
+// Longest form: a sign, "0.0000" and 17 digits.
+constexpr std::size_t kMaxNumberLength = 32;
+
+char* write_number_chars(char* p, double x) {
+  if (!std::isfinite(x)) return copy(p, "null", 4);
+  if (std::signbit(x)) *p++ = '-';
+  if (x == 0) return copy(p, "0.0", 3);
+  const Decimal decimal = shortest_decimal(std::fabs(x));
+  // The shortest digits of a double below 1e-5 or from 1e16 up never cross these exponents.
+  if (decimal.exponent >= -5 && decimal.exponent < 16) return write_plain(p, decimal);
+  return write_exponent_form(p, decimal);
 }
 
 }  // namespace
 
 void write_json_number(std::string& out, double x) {
-  if (!std::isfinite(x)) {
-    out += "null";
-    return;
-  }
-  if (std::signbit(x)) out += '-';
-  if (x == 0) {
-    out += "0.0";
-    return;
-  }
-  const Decimal decimal = shortest_decimal(std::fabs(x));
-  // The shortest digits of a double below 1e-5 or from 1e16 up never cross these exponents.
-  if (decimal.exponent >= -5 && decimal.exponent < 16) {
-    write_plain(out, decimal);
-  } else {
-    write_exponent_form(out, decimal);
-  }
+  append_with(out, kMaxNumberLength, [x](char* p) { return write_number_chars(p, x); });
 }
 
 void write_json_number(std::string& out, std::optional<double> x) {

@@ -137,6 +137,65 @@ TEST(ImpliedVolTest, FarOutOfTheMoneySolvesByBisection) {
   EXPECT_NEAR(*sigma, 3.0, 1e-3);
 }
 
+// The solver's steps written out plainly on the public functions. implied_vol shares work
+// between steps for speed; it must still answer the same bits.
+std::optional<double> plain_implied_vol(OptionType type, double price, double spot, double strike,
+                                        double years, double rate, double yield) {
+  if (!(price > 0) || !(years > 0)) return std::nullopt;
+  const auto at = [&](double sigma) {
+    return bs_price(type, spot, strike, years, sigma, rate, yield);
+  };
+  if (price < at(0.0001) - 1e-12 || price > at(5.0) + 1e-12) return std::nullopt;
+  double sigma = 0.5;
+  for (int i = 0; i < 100; ++i) {
+    const double diff = at(sigma) - price;
+    if (std::fabs(diff) < 1e-8) return sigma;
+    const double vega = option_greeks(type, spot, strike, years, sigma, rate, yield).vega;
+    if (vega < 1e-10) break;
+    const double next = sigma - diff / vega;
+    if (next < 0.0001 || next > 5.0 || std::isnan(next)) break;
+    if (std::fabs(next - sigma) < 1e-8) return next;
+    sigma = next;
+  }
+  double lo = 0.0001;
+  double hi = 5.0;
+  for (int i = 0; i < 200; ++i) {
+    const double mid = (hi + lo) * 0.5;
+    const double f = at(mid) - price;
+    if (std::fabs(f) < 1e-8) return mid;
+    if (hi - lo < 1e-8) return mid;
+    if (f > 0) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return (lo + hi) * 0.5;
+}
+
+TEST(ImpliedVolTest, AnswersTheSameBitsAsThePlainSteps) {
+  int compared = 0;
+  for (const OptionType type : {kCall, kPut}) {
+    for (double strike = 4500; strike <= 5500; strike += 20) {
+      for (const double years : {20.0 / 1440 / 365, 200.0 / 1440 / 365, 3.0 / 365, 0.5}) {
+        for (const double sigma : {0.08, 0.15, 0.6, 2.5}) {
+          for (const double markup : {1.0, 1.01, 0.97}) {
+            const double price =
+                bs_price(type, 5000, strike, years, sigma, 0.05, 0.01) * markup + 0.001;
+            const std::optional<double> expected =
+                plain_implied_vol(type, price, 5000, strike, years, 0.05, 0.01);
+            const std::optional<double> solved =
+                implied_vol(type, price, 5000, strike, years, 0.05, 0.01);
+            ASSERT_EQ(solved, expected) << strike << " " << years << " " << sigma << " " << markup;
+            compared += expected.has_value();
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
+}
+
 TEST(ImpliedVolTest, RoundTripOverAGrid) {
   const double moneyness[] = {0.7, 0.85, 0.95, 1.0, 1.05, 1.2, 1.5};
   const double years[] = {1.0 / 365 / 24, 1.0 / 365, 7.0 / 365, 0.25, 1, 3};

@@ -131,6 +131,11 @@ TEST(SyntheticMarket, CalendarSkipsWeekends) {
   EXPECT_EQ(market.back().day, 20003);
   EXPECT_EQ(market.front().spot, config.start_spot);
 
+  config.start_date = -4;  // Sunday 1969-12-28
+  const auto before_epoch = generate_synthetic_market(config);
+  ASSERT_FALSE(before_epoch.empty());
+  EXPECT_EQ(before_epoch.front().day, -3);
+
   config.sessions = 0;
   EXPECT_TRUE(generate_synthetic_market(config).empty());
 }

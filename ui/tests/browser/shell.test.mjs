@@ -107,6 +107,21 @@ test("a chain held at start shows its facts", async () => {
   assert.deepEqual(await problems(), []);
 });
 
+test("the top bar stays while the content scrolls", async () => {
+  const { page, problems } = await open_with({ answers: start_answers() });
+  await page.setViewportSize({ width: 900, height: 320 });
+  await page.locator(".tabs .tab", { hasText: "Settings" }).click();
+  await page.getByText("theta per day").waitFor();
+  const scrolled = await page.locator(".content").evaluate((content) => {
+    content.scrollTop = content.scrollHeight;
+    return content.scrollTop;
+  });
+  assert.ok(scrolled > 0, "the content area scrolls");
+  const top = await page.locator(".topbar").evaluate((bar) => bar.getBoundingClientRect().top);
+  assert.equal(top, 0);
+  assert.deepEqual(await problems(), []);
+});
+
 test("time from navigation to the first answered command", async (t) => {
   // The first answer the user sees is the working strategy's name on the Strategies strip.
   const watch = () => {

@@ -19,7 +19,8 @@ export function dist_dir() {
 }
 
 // bridge_script: the text of "/__bridge.js"; empty for a host without a bridge (preview mode).
-export async function serve_page(bridge_script = "") {
+// extra: further files by path, served in place of the built ones.
+export async function serve_page(bridge_script = "", extra = {}) {
   const root = dist_dir();
   const server = createServer(async (request, response) => {
     const path = new URL(request.url, "http://127.0.0.1").pathname;
@@ -30,6 +31,10 @@ export async function serve_page(bridge_script = "") {
     }
     const file = path === "/" ? "/index.html" : normalize(path);
     const type = TYPES[extname(file)];
+    if (Object.hasOwn(extra, file)) {
+      response.writeHead(200, { ...headers, "Content-Type": type });
+      return response.end(extra[file]);
+    }
     if (!type || !(file === "/index.html" || file.startsWith("/assets/"))) {
       response.writeHead(404, headers);
       return response.end();

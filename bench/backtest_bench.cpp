@@ -1,0 +1,163 @@
+// Back-test throughput on generated markets, against a plain pass over the same snapshots
+// (every quote's mid summed) measured in the same run.
+//
+//   build/release/bench/backtest_bench --benchmark_repetitions=5
+//   --benchmark_report_aggregates_only=true
+//
+// Counters: bars_per_s; us_per_bar; x_plain_pass, the run's time per bar over the plain pass's
+// time per bar; iv_solves, the implied-volatility solves one run makes (derived from the
+// strategy: every attempt solves one per listed strike of each delta leg's expiry and right).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/backtest.hpp"
+#include "engine/default_strategy.hpp"
+#include "engine/synth.hpp"
+
+namespace kestrune {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+SynthConfig year_config() {
+  SynthConfig config;
+  config.sessions = 252;
+  config.bar_minutes = 5;
+  config.strikes_each_side = 60;
+  config.expiries_ahead = 3;
+  return config;
+}
+
+double plain_pass(const std::vector<ChainSnapshot>& market) {
+  double sum = 0;
+  for (const ChainSnapshot& snapshot : market) {
+    for (const OptionQuote& quote : snapshot.quotes) sum += (quote.bid + quote.ask) * 0.5;
+    sum += snapshot.spot;
+  }
+  return sum;
+}
+
+// Seconds per plain pass, the best of a few so a cold cache does not flatter the ratio.
+double plain_pass_seconds(const std::vector<ChainSnapshot>& market) {
+  double best = 1e300;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(plain_pass(market));
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+void set_throughput(benchmark::State& state, std::size_t bars, double seconds,
+                    double reference_seconds) {
+  const double runs = static_cast<double>(state.iterations());
+  const double per_run = seconds / runs;
+  state.counters["bars_per_s"] = static_cast<double>(bars) / per_run;
+  state.counters["us_per_bar"] = per_run / static_cast<double>(bars) * 1e6;
+  state.counters["x_plain_pass"] = per_run / reference_seconds;
+}
+
+void generate(benchmark::State& state, const SynthConfig& config) {
+  std::size_t bars = 0;
+  double seconds = 0;
+  double reference = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const std::vector<ChainSnapshot> market = generate_synthetic_market(config);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    state.PauseTiming();
+    bars = market.size();
+    if (reference == 0) reference = plain_pass_seconds(market);
+    state.ResumeTiming();
+  }
+  set_throughput(state, bars, seconds, reference);
+}
+
+void plain(benchmark::State& state, const std::vector<ChainSnapshot>& market) {
+  for (auto _ : state) benchmark::DoNotOptimize(plain_pass(market));
+}
+
+void backtest(benchmark::State& state, const std::vector<ChainSnapshot>& market,
+              const StrategySpec& spec, double iv_solves) {
+  const double reference = plain_pass_seconds(market);
+  const auto start = Clock::now();
+  std::size_t trades = 0;
+  for (auto _ : state) {
+    const auto result = run_backtest(spec, spec.config, market);
+    if (!result) {
+      state.SkipWithError("the back-test refused to run");
+      return;
+    }
+    trades = result->trades.size();
+    benchmark::DoNotOptimize(result->stats.final_equity);
+  }
+  set_throughput(state, market.size(), std::chrono::duration<double>(Clock::now() - start).count(),
+                 reference);
+  state.counters["trades"] = static_cast<double>(trades);
+  state.counters["iv_solves"] = iv_solves;
+}
+
+std::uint64_t strikes_listed(const SynthConfig& config) {
+  return 2 * config.strikes_each_side + 1;
+}
+
+// The default strategy opens at its first eligible bar each day and closes the same day, so
+// it makes one attempt a day, each solving the listed strikes of its two delta legs.
+double default_solves(const SynthConfig& config) {
+  return static_cast<double>(config.sessions * 2 * strikes_listed(config));
+}
+
+// Refused for capital at every bar from 09:35 to before 15:45: 74 attempts a day.
+double refused_solves(const SynthConfig& config) {
+  return static_cast<double>(config.sessions * 74 * 2 * strikes_listed(config));
+}
+
+}  // namespace
+}  // namespace kestrune
+
+int main(int argc, char** argv) {
+  using namespace kestrune;
+  benchmark::Initialize(&argc, argv);
+
+  const SynthConfig default_config;
+  const SynthConfig year = year_config();
+  const std::vector<ChainSnapshot> default_market = generate_synthetic_market(default_config);
+  const std::vector<ChainSnapshot> year_market = generate_synthetic_market(year);
+
+  const StrategySpec strategy = default_strategy_spec();
+  StrategySpec not_opened = strategy;
+  not_opened.entry.dte = 10;
+  StrategySpec refused = strategy;
+  refused.config.starting_capital = 1000;
+
+  benchmark::RegisterBenchmark("generate/default", generate, default_config)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("generate/year", generate, year)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("plain_pass/default", plain, std::cref(default_market))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("plain_pass/year", plain, std::cref(year_market))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("backtest/default_strategy/default", backtest,
+                               std::cref(default_market), strategy, default_solves(default_config))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("backtest/default_strategy/year", backtest, std::cref(year_market),
+                               strategy, default_solves(year))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("backtest/every_bar_not_opened/year", backtest,
+                               std::cref(year_market), not_opened, 0.0)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("backtest/every_bar_refused/year", backtest, std::cref(year_market),
+                               refused, refused_solves(year))
+      ->Unit(benchmark::kMillisecond);
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
