@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/error_object.hpp"
+#include "engine/error_object.hpp"
 
 namespace kestrune {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/call_context.hpp"
-#include "app/error_object.hpp"
+#include "engine/error_object.hpp"
 
 namespace kestrune {
 namespace {

@@ -6,7 +6,8 @@
 //
 // Counters: bars_per_s; us_per_bar; x_plain_pass, the run's time per bar over the plain pass's
 // time per bar; iv_solves, the implied-volatility solves one run makes (derived from the
-// strategy: every attempt solves one per listed strike of each delta leg's expiry and right).
+// strategy: every attempt solves one per listed strike of each delta leg's expiry and right;
+// percent sizing chooses the legs once for its trial and its real position).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,15 @@ void backtest(benchmark::State& state, const std::vector<ChainSnapshot>& market,
   state.counters["iv_solves"] = iv_solves;
 }
 
+// The same market with every bar's quotes in another order, so quote hints keep missing.
+std::vector<ChainSnapshot> shuffled(std::vector<ChainSnapshot> market) {
+  std::mt19937_64 random(7);
+  for (ChainSnapshot& snapshot : market) {
+    std::shuffle(snapshot.quotes.begin(), snapshot.quotes.end(), random);
+  }
+  return market;
+}
+
 std::uint64_t strikes_listed(const SynthConfig& config) {
   return 2 * config.strikes_each_side + 1;
 }
@@ -130,10 +141,13 @@ int main(int argc, char** argv) {
   const SynthConfig year = year_config();
   const std::vector<ChainSnapshot> default_market = generate_synthetic_market(default_config);
   const std::vector<ChainSnapshot> year_market = generate_synthetic_market(year);
+  const std::vector<ChainSnapshot> default_shuffled = shuffled(default_market);
 
   const StrategySpec strategy = default_strategy_spec();
   StrategySpec not_opened = strategy;
   not_opened.entry.dte = 10;
+  StrategySpec percent = strategy;
+  percent.sizing = {SizingMode::percent_of_capital, 0, 10};
   StrategySpec refused = strategy;
   refused.config.starting_capital = 1000;
 
@@ -146,6 +160,13 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("backtest/default_strategy/default", backtest,
                                std::cref(default_market), strategy, default_solves(default_config))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("backtest/default_strategy/default_shuffled", backtest,
+                               std::cref(default_shuffled), strategy,
+                               default_solves(default_config))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("backtest/percent_of_capital_10/year", backtest,
+                               std::cref(year_market), percent, default_solves(year))
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("backtest/default_strategy/year", backtest, std::cref(year_market),
                                strategy, default_solves(year))

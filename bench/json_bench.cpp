@@ -9,7 +9,11 @@
 #include <random>
 #include <string>
 
+#include "engine/backtest.hpp"
+#include "engine/default_strategy.hpp"
 #include "engine/result.hpp"
+#include "engine/result_json.hpp"
+#include "engine/synth.hpp"
 #include "json/parse.hpp"
 #include "json/write.hpp"
 
@@ -240,6 +244,63 @@ void BM_WriteTree_Nlohmann(benchmark::State& state) {
   set_bytes(state);
 }
 
+// The result of the default strategy over the "year" market (252 sessions of 5-minute bars,
+// 60 strikes each side, 3 expiries ahead), written by the program's own writer.
+const BacktestResult& year_result() {
+  static const BacktestResult run = [] {
+    kestrune::SynthConfig config;
+    config.sessions = 252;
+    config.strikes_each_side = 60;
+    config.expiries_ahead = 3;
+    const kestrune::StrategySpec strategy = kestrune::default_strategy_spec();
+    return *kestrune::run_backtest(strategy, strategy.config,
+                                   kestrune::generate_synthetic_market(config));
+  }();
+  return run;
+}
+
+const std::string& year_document() {
+  static const std::string text = kestrune::backtest_result_json(year_result());
+  return text;
+}
+
+void set_year_bytes(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * year_document().size()));
+  state.counters["equity_points"] = static_cast<double>(year_result().equity_curve.size());
+  state.counters["trades"] = static_cast<double>(year_result().trades.size());
+}
+
+void BM_YearResult_Write_Kestrune(benchmark::State& state) {
+  year_document();  // generate and run before the clock starts
+  for (auto _ : state) benchmark::DoNotOptimize(kestrune::backtest_result_json(year_result()));
+  set_year_bytes(state);
+}
+
+void BM_YearResult_Write_Nlohmann(benchmark::State& state) {
+  year_document();  // generate and run before the clock starts
+  for (auto _ : state) benchmark::DoNotOptimize(write_nlohmann(year_result()));
+  set_year_bytes(state);
+}
+
+// The export's path: parse the page's text, then read the records back.
+void BM_YearResult_ReadBack_Kestrune(benchmark::State& state) {
+  year_document();  // generate and run before the clock starts
+  for (auto _ : state) {
+    auto value = json::parse(year_document());
+    if (!value) state.SkipWithError("refused");
+    auto read = kestrune::backtest_result_from_json(*value, json::Mode::argument);
+    if (!read) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(read);
+  }
+  set_year_bytes(state);
+}
+
+void BM_YearResult_Parse_Nlohmann(benchmark::State& state) {
+  year_document();  // generate and run before the clock starts
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::ordered_json::parse(year_document()));
+  set_year_bytes(state);
+}
+
 BENCHMARK(BM_Parse_Kestrune)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse_NlohmannOrdered)->Unit(benchmark::kMillisecond);
@@ -248,6 +309,10 @@ BENCHMARK(BM_WriteRecords_Kestrune)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRecords_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteTree_Kestrune)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteTree_Nlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearResult_Write_Kestrune)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearResult_Write_Nlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearResult_ReadBack_Kestrune)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearResult_Parse_Nlohmann)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

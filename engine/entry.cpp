@@ -45,7 +45,7 @@ std::optional<double> strike_distance(const LegSpec& leg, const OptionQuote& quo
     case StrikeMode::offset_pct:
       return std::fabs(quote.strike - (v / 100.0 + 1.0) * snapshot.spot);
     case StrikeMode::delta: {
-      const double mid = (quote.bid + quote.ask) * 0.5;
+      const double mid = mid_price(quote);
       const std::optional<double> sigma =
           implied_vol(leg.option_type, mid, snapshot.spot, quote.strike, years_to_expiry,
                       snapshot.rate, snapshot.dividend_yield);

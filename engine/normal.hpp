@@ -1,7 +1,7 @@
 #pragma once
 // The standard normal distribution shared by every pricing formula: the Abramowitz and Stegun
-// 7.1.26 rational approximation of erf, not std::erf, so that prices match the reference bit
-// for bit (its N(0) is 0.5000000005).
+// 7.1.26 rational approximation of erf, not std::erf. Every price and volatility of the system
+// is defined by this approximation, down to its N(0) of 0.5000000005.
 
 #include <cmath>
 

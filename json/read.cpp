@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <utility>
 
+#include "json/member_order.hpp"
 #include "json/write.hpp"
 
 namespace kestrune::json {
@@ -79,63 +79,6 @@ Position stopped_at(const Value& found) {
   return before;
 }
 
-// Argument mode sees an object as a map: ascending byte order of the names, last duplicate wins.
-// Small objects are ordered without allocating.
-class MapOrder {
- public:
-  explicit MapOrder(const Object& object) {
-    std::span<const Member*> all = std::span(small_).first(std::min(object.size(), small_.size()));
-    if (object.size() > small_.size()) {
-      large_.resize(object.size());
-      all = large_;
-    }
-    for (std::size_t i = 0; i < object.size(); ++i) all[i] = &object[i];
-    std::sort(all.begin(), all.end(), [](const Member* a, const Member* b) {
-      return a->name != b->name ? a->name < b->name : std::less<>{}(a, b);
-    });
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (i + 1 < all.size() && all[i + 1]->name == all[i]->name) continue;
-      all[kept++] = all[i];
-    }
-    members_ = all.first(kept);
-  }
-
-  std::span<const Member* const> members() const { return members_; }
-
- private:
-  std::array<const Member*, 16> small_{};
-  std::vector<const Member*> large_;
-  std::span<const Member*> members_;
-};
-
-bool strictly_ascending(const Object& object) {
-  return std::adjacent_find(object.begin(), object.end(), [](const Member& a, const Member& b) {
-           return !(a.name < b.name);
-         }) == object.end();
-}
-
-// Visits the members in the mode's order and stops at the first failure.
-template <class Visit>
-Status for_each_member(const Object& object, Mode mode, Visit&& visit) {
-  if (mode == Mode::text || strictly_ascending(object)) {
-    for (const Member& member : object) {
-      if (auto status = visit(member); !status) return status;
-    }
-    return {};
-  }
-  const MapOrder order(object);
-  for (const Member* member : order.members()) {
-    if (auto status = visit(*member); !status) return status;
-  }
-  return {};
-}
-
-std::size_t member_count(const Object& object, Mode mode) {
-  if (mode == Mode::text || strictly_ascending(object)) return object.size();
-  return MapOrder(object).members().size();
-}
-
 std::optional<std::size_t> find_word(std::span<const std::string_view> words,
                                      std::string_view word) {
   auto found = std::find(words.begin(), words.end(), word);
@@ -155,118 +98,6 @@ Read<I> read_integer(const Value& value, Mode mode, std::string_view type) {
     default:
       return std::unexpected(invalid_type(value, mode, type));
   }
-}
-
-std::string with_elements(std::string_view expecting, std::size_t count) {
-  std::string text(expecting);
-  text += " with ";
-  append_integer(text, count);
-  text += count == 1 ? " element" : " elements";
-  return text;
-}
-
-// What follows the last element an array form reads.
-ReadError too_long(const Value& array, Mode mode, std::size_t read) {
-  if (mode == Mode::text) {
-    return read_error(array.as_array()[read].position(), mode, "trailing characters");
-  }
-  return invalid_length(array, mode, array.as_array().size(), "fewer elements in array");
-}
-
-Status read_object_form(const Value& value, Mode mode, std::span<const FieldForm> fields,
-                        IndexedReader read_member) {
-  std::uint64_t seen = 0;
-  auto status = for_each_member(value.as_object(), mode, [&](const Member& member) -> Status {
-    auto field = std::find_if(fields.begin(), fields.end(),
-                              [&](const FieldForm& f) { return f.name == member.name; });
-    if (field == fields.end()) return {};
-    auto index = static_cast<std::size_t>(field - fields.begin());
-    const std::uint64_t bit = std::uint64_t{1} << index;
-    if (seen & bit) return std::unexpected(duplicate_field(member, mode));
-    seen |= bit;
-    return read_member(index, member.value, mode);
-  });
-  if (!status) return status;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (!(seen & (std::uint64_t{1} << i)) && fields[i].presence == Presence::required) {
-      return std::unexpected(missing_field(value, mode, fields[i].name));
-    }
-  }
-  return {};
-}
-
-Status read_array_form(const Value& value, Mode mode, std::string_view expecting,
-                       std::span<const FieldForm> fields, IndexedReader read_member) {
-  const Array& elements = value.as_array();
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i >= elements.size()) {
-      if (fields[i].presence == Presence::defaulted) continue;
-      return std::unexpected(
-          invalid_length(value, mode, i, with_elements(expecting, fields.size())));
-    }
-    if (auto status = read_member(i, elements[i], mode); !status) return status;
-  }
-  if (elements.size() > fields.size()) return std::unexpected(too_long(value, mode, fields.size()));
-  return {};
-}
-
-bool is_unit(const ChoiceForm& form, std::size_t variant) {
-  return !form.unit_variants.empty() && !form.unit_variants[variant].empty();
-}
-
-Status read_content(const Value& content, Mode mode, const ChoiceForm& form, std::size_t variant,
-                    IndexedReader read) {
-  if (is_unit(form, variant)) {
-    if (content.is_null()) return {};
-    std::string expected = "unit variant ";
-    expected += form.unit_variants[variant];
-    return std::unexpected(invalid_type(content, mode, expected));
-  }
-  return read(variant, content, mode);
-}
-
-Read<std::size_t> read_choice_object(const Value& value, Mode mode, const ChoiceForm& form,
-                                     IndexedReader read) {
-  std::optional<std::size_t> variant;
-  const Value* held = nullptr;
-  bool tag_seen = false;
-  bool content_seen = false;
-  auto status = for_each_member(value.as_object(), mode, [&](const Member& member) -> Status {
-    if (member.name == form.tag) {
-      if (tag_seen) return std::unexpected(duplicate_field(member, mode));
-      tag_seen = true;
-      auto index = read_variant(member.value, mode, form.words);
-      if (!index) return std::unexpected(std::move(index.error()));
-      variant = *index;
-      if (held) return read_content(*held, mode, form, *variant, read);
-    } else if (member.name == form.content) {
-      if (content_seen) return std::unexpected(duplicate_field(member, mode));
-      content_seen = true;
-      if (variant) return read_content(member.value, mode, form, *variant, read);
-      held = &member.value;
-    }
-    return {};
-  });
-  if (!status) return std::unexpected(std::move(status.error()));
-  if (!variant) return std::unexpected(missing_field(value, mode, form.tag));
-  if (!content_seen && !is_unit(form, *variant)) {
-    return std::unexpected(missing_field(value, mode, form.content));
-  }
-  return *variant;
-}
-
-Read<std::size_t> read_choice_array(const Value& value, Mode mode, const ChoiceForm& form,
-                                    IndexedReader read) {
-  const Array& elements = value.as_array();
-  if (elements.empty()) return std::unexpected(invalid_length(value, mode, 0, form.expecting));
-  auto variant = read_variant(elements[0], mode, form.words);
-  if (!variant) return variant;
-  if (elements.size() < 2) return std::unexpected(invalid_length(value, mode, 1, form.expecting));
-  if (auto status = read_content(elements[1], mode, form, *variant, read); !status) {
-    return std::unexpected(std::move(status.error()));
-  }
-  if (elements.size() > 2) return std::unexpected(too_long(value, mode, 2));
-  return variant;
 }
 
 Read<std::size_t> read_word(Position at, Mode mode, std::string_view word,
@@ -301,12 +132,7 @@ Read<std::size_t> read_variant_object(const Value& value, Mode mode,
 
 std::string ReadError::text() const {
   if (!position) return message;
-  std::string text = message;
-  text += " at line ";
-  append_integer(text, position->line);
-  text += " column ";
-  append_integer(text, position->column);
-  return text;
+  return ParseError{message, *position}.text();
 }
 
 std::string describe(const Value& found) {
@@ -398,6 +224,14 @@ std::string expected_words(std::span<const std::string_view> words) {
   return text;
 }
 
+std::string with_elements(std::string_view expecting, std::size_t count) {
+  std::string text(expecting);
+  text += " with ";
+  append_integer(text, count);
+  text += count == 1 ? " element" : " elements";
+  return text;
+}
+
 ReadError unknown_variant(Position at, Mode mode, std::string_view word,
                           std::span<const std::string_view> words) {
   std::string message = "unknown variant `";
@@ -450,30 +284,6 @@ Read<std::size_t> read_variant(const Value& value, Mode mode,
         return std::unexpected(read_error(value.position(), mode, "expected value"));
       }
       return std::unexpected(invalid_type(value, mode, "string or map"));
-  }
-}
-
-Status read_record(const Value& value, Mode mode, std::string_view expecting,
-                   std::span<const FieldForm> fields, IndexedReader read_member) {
-  switch (value.kind()) {
-    case Kind::object:
-      return read_object_form(value, mode, fields, read_member);
-    case Kind::array:
-      return read_array_form(value, mode, expecting, fields, read_member);
-    default:
-      return std::unexpected(invalid_type(value, mode, expecting));
-  }
-}
-
-Read<std::size_t> read_choice(const Value& value, Mode mode, const ChoiceForm& form,
-                              IndexedReader read_content) {
-  switch (value.kind()) {
-    case Kind::object:
-      return read_choice_object(value, mode, form, read_content);
-    case Kind::array:
-      return read_choice_array(value, mode, form, read_content);
-    default:
-      return std::unexpected(invalid_type(value, mode, form.expecting));
   }
 }
 

@@ -18,14 +18,25 @@
 // present members in visit order, then the first missing required member in listed order) and
 // the array form (member values in listed order; only `defaulted` members may be left off the
 // end). `optional` members take null or absence as "none" in the object form, but need their
-// place in the array form. Enumerations are read with read_enum from "word" or {"word": null};
-// values chosen by a tag ({"mode": word, "value": x}) with read_choice.
+// place in the array form. Lists are read with read_sequence, null-or-value elements with
+// nullable(reader), enumerations with read_enum from "word" or {"word": null}. A value chosen by
+// a tag member is read with read_choice; the content reader runs once the tag is known:
+//
+//   constexpr std::array<std::string_view, 2> kWords{"contracts", "percent_of_capital"};
+//   constexpr ChoiceForm kForm{"adjacently tagged enum Sizing", "mode", "value", kWords, {}};
+//   auto chosen = read_choice(value, mode, kForm, [&](std::size_t variant, const Value& x) {
+//     return variant == 0 ? assign(s.contracts, read_u32(x, mode))
+//                         : assign(s.percent, read_f64(x, mode));
+//   });
+//
+// read_text parses a whole text and reads it in text mode; json/argument.hpp takes one argument
+// of a command call. ReadError::text() is the message with the position suffix of text mode.
 //
 // The two modes:
 // - Mode::argument, a command argument handed over already parsed: object members are visited in
 //   ascending byte order of their names, and of a name given twice only the last counts.
 // - Mode::text, a file's text: members are visited in text order, a member given twice is
-//   refused, and every failure carries the position of the value where reading stopped.
+//   refused, and every failure carries the position where a reader walking the text stopped.
 
 #include <array>
 #include <concepts>
@@ -78,6 +89,8 @@ ReadError missing_field(const Value& record, Mode mode, std::string_view name);
 ReadError duplicate_field(const Member& member, Mode mode);
 ReadError unknown_variant(Position at, Mode mode, std::string_view word,
                           std::span<const std::string_view> words);
+// "struct Point with 2 elements", "... with 1 element": what an array form's length should be.
+std::string with_elements(std::string_view expecting, std::size_t count);
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`"
 std::string expected_words(std::span<const std::string_view> words);
 

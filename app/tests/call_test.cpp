@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/error_object.hpp"
+#include "engine/error_object.hpp"
 
 namespace kestrune {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "app/call_context.hpp"
 #include "app/commands.hpp"
-#include "app/error_object.hpp"
 #include "app/tests/fake_host.hpp"
+#include "engine/error_object.hpp"
 
 namespace kestrune {
 namespace {

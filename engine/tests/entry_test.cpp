@@ -343,6 +343,22 @@ TEST(AttemptEntryTest, DaysToExpiryExitComesBeforeTheCapitalCheck) {
   EXPECT_EQ(attempt_entry(spec, config(), tomorrow_only, 1e6, 0).outcome, EntryOutcome::not_opened);
 }
 
+TEST(AttemptEntryTest, NaNQuotesGiveAnOutcome) {
+  // A short leg sells at max(NaN, 0) = 0 and a long leg buys at NaN; every worst loss is then NaN
+  // and passed over, leaving a margin of 0.
+  std::vector<OptionQuote> quotes = condor_quotes();
+  for (OptionQuote& q : quotes) q.bid = q.ask = kNaN;
+  StrategySpec spec = condor();
+  const EntryAttempt fixed = attempt_entry(spec, config(), snapshot_of(quotes), 1e5, 0);
+  ASSERT_EQ(fixed.outcome, EntryOutcome::opened);
+  EXPECT_EQ(fixed.position->legs[0].entry_price, 0.0);
+  EXPECT_TRUE(std::isnan(fixed.position->entry_value));
+  EXPECT_EQ(fixed.position->margin, 0.0);
+  spec.sizing = percent(10);
+  EXPECT_EQ(attempt_entry(spec, config(), snapshot_of(quotes), 1e5, 0).outcome,
+            EntryOutcome::refused_for_capital);
+}
+
 TEST(AttemptEntryTest, MissingLegIsNotOpened) {
   StrategySpec spec = condor();
   spec.legs[3].strike.mode = StrikeMode::delta;

@@ -83,9 +83,11 @@ TEST(PricingTest, NaNTimeOrVolatilityGivesNaNPrice) {
 }
 
 TEST(PricingTest, FarOutOfTheMoneyPriceMayBeSlightlyNegative) {
-  // The erf approximation's error exceeds the true value here; the formula is kept as it is.
-  const double price = bs_price(kPut, 5000, 4000, 1.0 / 365, 0.15, 0.05, 0);
-  EXPECT_LT(std::fabs(price), 1e-3);
+  // The erf approximation errs by more than the true value here; the formula stays as it is.
+  const double years = 390.0 / 1440 / 365;
+  EXPECT_LT(bs_price(kPut, 5000, 4835, years, 0.15, 0.05, 0), 0.0);
+  EXPECT_LT(bs_price(kCall, 5000, 5165, years, 0.15, 0.05, 0), 0.0);
+  EXPECT_GT(bs_price(kCall, 5000, 5165, years, 0.15, 0.05, 0), -1e-9);
 }
 
 struct NoVolatilityCase {

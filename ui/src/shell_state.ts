@@ -67,3 +67,5 @@ export type Shell = {
   set_chain: (chain: LoadedChainSummary) => void;
   engine_version: string | null;
 };
+
+export type TabProps = { shell: Shell };

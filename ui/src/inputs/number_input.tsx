@@ -17,7 +17,8 @@ type DecimalInputProps = NumberRules &
     blank_is_off: boolean;
   };
 
-function DecimalInput({ value, report, blank_is_off, whole, minimum, placeholder, title }: DecimalInputProps) {
+function DecimalInput(props: DecimalInputProps) {
+  const { value, report, blank_is_off, whole, minimum, placeholder, title } = props;
   const [text, set_text] = useState(() => write_number(value));
   // The text follows the value only when the value changes and the text does not already read as it.
   useEffect(() => set_text((shown) => text_for_value(shown, value)), [value]);

@@ -19,7 +19,7 @@ before(async () => {
     jsx: "automatic",
     jsxImportSource: "preact",
   });
-  server = await serve_page("", { "/assets/index.js": bundle.outputFiles[0].text });
+  server = await serve_page(null, { "/assets/index.js": bundle.outputFiles[0].text });
   browser = await launch_browser();
   opened = await open_page(browser, server.url);
 });
@@ -49,6 +49,8 @@ function effects_run() {
 }
 
 test("number_input keeps a half-typed text and follows outside changes", async () => {
+  assert.equal(await input("capital").getAttribute("inputmode"), "decimal");
+  assert.equal(await input("capital").inputValue(), "100000");
   const table = [
     ["1.", "1.", "1"],
     ["1.5", "1.5", "1.5"],

@@ -8,7 +8,7 @@ let browser;
 let server;
 
 before(async () => {
-  server = await serve_page("");
+  server = await serve_page();
   browser = await launch_browser();
 });
 

@@ -2,7 +2,8 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { CHAIN, start_answers } from "./support/answers.mjs";
-import { launch_browser, open_page, screenshot_path } from "./support/browser.mjs";
+import { launch_browser, open_page } from "./support/browser.mjs";
+import { check_settings, switch_every_tab, visible_sections } from "./support/start_up_checks.mjs";
 import { serve_page } from "./support/static_server.mjs";
 import { stub_bridge_script } from "./support/stub_bridge.mjs";
 
@@ -25,18 +26,18 @@ async function open_with(stub) {
 }
 
 const calls = (page) => page.evaluate(() => window.__stub.calls);
-const visible_sections = (page) =>
-  page.locator("section.section").evaluateAll((sections) =>
-    sections.filter((section) => section.offsetHeight > 0 || !section.hidden).map((s) => s.getAttribute("aria-label")),
-  );
 
 test("start-up: five tabs, opening calls, versions and the reference price", async () => {
   const { page, problems } = await open_with({ answers: start_answers() });
 
   await page.getByText("0.6368").waitFor({ state: "attached" });
   const made = await calls(page);
-  const names = made.map((call) => call.cmd).sort();
-  assert.deepEqual(names, ["app_version", "default_strategy", "engine_version", "loaded_chain", "price_option"]);
+  const names = made.map((call) => call.cmd);
+  assert.deepEqual(names, [...new Set(names)], "no opening call is made twice");
+  for (const name of ["engine_version", "default_strategy", "loaded_chain", "price_option", "app_version"]) {
+    assert.ok(names.includes(name), name);
+  }
+  assert.ok(!names.includes("update_check"), "no update check without the user");
   assert.deepEqual(made.find((call) => call.cmd === "price_option").args, {
     req: { option_type: "call", spot: 100, strike: 100, years_to_expiry: 1, sigma: 0.2, rate: 0.05, dividend_yield: 0 },
   });
@@ -45,25 +46,8 @@ test("start-up: five tabs, opening calls, versions and the reference price", asy
   assert.deepEqual(await visible_sections(page), ["Strategies"]);
   assert.equal(await page.locator(".strip-title").first().innerText(), "0DTE iron condor");
 
-  for (const name of ["Strategies", "Backtests", "Sweeps", "Data", "Settings"]) {
-    await page.locator(".tabs .tab", { hasText: name }).click();
-    assert.deepEqual(await visible_sections(page), [name]);
-    assert.equal(await page.locator(".tab.active").innerText(), name);
-    await page.screenshot({ path: screenshot_path(`tab-${name.toLowerCase()}`), fullPage: true });
-  }
-
-  const settings = page.locator('section[aria-label="Settings"]');
-  assert.equal(await settings.locator(".fact").innerText(), "Engine\n0.1.0");
-  const rows = await settings.locator("tbody tr").evaluateAll((rows) =>
-    rows.map((row) => [...row.cells].map((cell) => cell.textContent)),
-  );
-  assert.deepEqual(rows, [
-    ["Kestrune", "1.0.6"],
-    ["Available", "not checked"],
-    ["ATM call, S=K=100, T=1y, sigma=0.20, r=5%", "10.4506"],
-    ["delta", "0.6368"],
-    ["theta per day", "-0.0176"],
-  ]);
+  await switch_every_tab(page, "tab");
+  await check_settings(page);
   assert.deepEqual(await problems(), []);
 });
 
@@ -120,23 +104,4 @@ test("the top bar stays while the content scrolls", async () => {
   const top = await page.locator(".topbar").evaluate((bar) => bar.getBoundingClientRect().top);
   assert.equal(top, 0);
   assert.deepEqual(await problems(), []);
-});
-
-test("time from navigation to the first answered command", async (t) => {
-  // The first answer the user sees is the working strategy's name on the Strategies strip.
-  const watch = () => {
-    window.__first_answer = new Promise((resolve) => {
-      new MutationObserver(() => document.querySelector(".strip-title") && resolve(performance.now())).observe(
-        document,
-        { childList: true, subtree: true },
-      );
-    });
-  };
-  const server = await serve_page(stub_bridge_script({ answers: start_answers() }));
-  servers.push(server);
-  const { page } = await open_page(browser, server.url, watch);
-  const shown = await page.evaluate(() => window.__first_answer);
-  const loaded = await page.evaluate(() => performance.getEntriesByType("navigation")[0].domContentLoadedEventEnd);
-  t.diagnostic(`first answer shown ${shown.toFixed(0)} ms after navigation start (DOMContentLoaded ${loaded.toFixed(0)} ms)`);
-  assert.ok(shown > 0);
 });

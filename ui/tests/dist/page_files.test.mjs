@@ -22,6 +22,7 @@ test("index.html names one stylesheet and one module script under /assets/", () 
   const modules = [...html.matchAll(/<script type="module" src="([^"]+)"/g)].map((m) => m[1]);
   assert.deepEqual(styles, ["/assets/index.css"]);
   assert.deepEqual(modules, ["/assets/index.js"]);
+  assert.equal(html.match(/<script/g).length, 1, "the hosts add their own bridge script");
   for (const path of [...styles, ...modules]) assert.ok(existsSync(join(dist, path)), path);
 });
 

@@ -4,7 +4,7 @@ import { price_option } from "../../commands";
 import { describe_error } from "../../describe_error";
 import { AWAITED } from "../../formats";
 import type { PriceAnswer, PriceRequest } from "../../records";
-import type { TabProps } from "../tabs";
+import type { TabProps } from "../../shell_state";
 import { UpdatesBlock } from "./updates_block";
 
 // A textbook at-the-money call: the engine checking itself in plain sight.

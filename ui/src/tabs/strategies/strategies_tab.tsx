@@ -1,5 +1,5 @@
 import { Strip } from "../../blocks/blocks";
-import type { TabProps } from "../tabs";
+import type { TabProps } from "../../shell_state";
 
 // The frame of the strategy editor; the editor and the library come in here.
 export function StrategiesTab({ shell }: TabProps) {

@@ -1,6 +1,6 @@
 import { Strip } from "../../blocks/blocks";
 import { chain_facts } from "../../texts";
-import type { TabProps } from "../tabs";
+import type { TabProps } from "../../shell_state";
 
 // The frame of the sweep tab; the axes, the run and the grid come in here.
 export function SweepsTab({ shell }: TabProps) {

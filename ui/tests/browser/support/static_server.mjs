@@ -1,5 +1,6 @@
-// Serves the built page on 127.0.0.1 under the production content security policy, with a
-// bridge script of the test's choosing in the place where a host serves its own.
+// Serves the built page on 127.0.0.1 under the production content security policy. Given a bridge
+// script, it does what the loopback test host does with its own: serves it as "/__bridge.js" and
+// names it in index.html ahead of the page's module.
 import { readFile } from "node:fs/promises";
 import { createServer } from "node:http";
 import { extname, join, normalize } from "node:path";
@@ -18,24 +19,32 @@ export function dist_dir() {
   return process.env.KESTRUNE_UI_DIST ?? new URL("../../../dist", import.meta.url).pathname;
 }
 
-// bridge_script: the text of "/__bridge.js"; empty for a host without a bridge (preview mode).
+const BRIDGE_TAG = '<script src="/__bridge.js"></script>';
+
+// bridge_script: the text of "/__bridge.js"; none for a host without a bridge (preview mode).
 // extra: further files by path, served in place of the built ones.
-export async function serve_page(bridge_script = "", extra = {}) {
+export async function serve_page(bridge_script = null, extra = {}) {
   const root = dist_dir();
+  const page = await readFile(join(root, "index.html"), "utf8");
+  const index_html = bridge_script === null ? page : page.replace("<script", `${BRIDGE_TAG}<script`);
   const server = createServer(async (request, response) => {
     const path = new URL(request.url, "http://127.0.0.1").pathname;
     const headers = { "Content-Security-Policy": POLICY, "Cache-Control": "no-store" };
-    if (path === "/__bridge.js") {
+    if (path === "/__bridge.js" && bridge_script !== null) {
       response.writeHead(200, { ...headers, "Content-Type": TYPES[".js"] });
       return response.end(bridge_script);
     }
     const file = path === "/" ? "/index.html" : normalize(path);
     const type = TYPES[extname(file)];
+    if (file === "/index.html") {
+      response.writeHead(200, { ...headers, "Content-Type": type });
+      return response.end(index_html);
+    }
     if (Object.hasOwn(extra, file)) {
       response.writeHead(200, { ...headers, "Content-Type": type });
       return response.end(extra[file]);
     }
-    if (!type || !(file === "/index.html" || file.startsWith("/assets/"))) {
+    if (!type || !file.startsWith("/assets/")) {
       response.writeHead(404, headers);
       return response.end();
     }

@@ -1,4 +1,4 @@
-#include "app/error_object.hpp"
+#include "engine/error_object.hpp"
 
 #include <algorithm>
 #include <string>
