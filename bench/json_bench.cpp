@@ -2,6 +2,7 @@
 // shaped like a back-test result: 100k equity points and trades with four legs each.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <simdjson.h>
 
 #include <cstdint>
@@ -68,69 +69,28 @@ BacktestResult sample_result() {
 constexpr const char* kReasons[] = {"profit_target", "stop_loss", "time_of_day", "dte",
                                     "max_days",      "expiry",    "end_of_data"};
 
-void write_time(json::Writer& w, std::string_view name, Timestamp t) {
-  w.key(name);
-  w.begin_object();
-  w.member("date", t.date);
-  w.member("minute_et", t.minute_et);
-  w.end_object();
-}
-
-std::string write_ours(const BacktestResult& result) {
-  std::string out;
-  json::Writer w(out);
-  w.begin_object();
-  w.key("trades");
-  w.begin_array();
-  for (const Trade& trade : result.trades) {
-    w.begin_object();
-    write_time(w, "entry_time", trade.entry_time);
-    write_time(w, "exit_time", trade.exit_time);
-    w.member("exit_second", trade.exit_second);
-    w.member("reason", kReasons[static_cast<int>(trade.reason)]);
-    w.member("entry_value", trade.entry_value);
-    w.member("exit_value", trade.exit_value);
-    w.member("commissions", trade.commissions);
-    w.member("pnl", trade.pnl);
-    w.member("margin", trade.margin);
-    w.key("legs");
-    w.begin_array();
-    for (const TradeLeg& leg : trade.legs) {
-      w.begin_object();
-      w.member("option_type", leg.option_type == kestrune::OptionType::call ? "call" : "put");
-      w.member("side", leg.side == kestrune::Side::long_ ? "long" : "short");
-      w.member("quantity", leg.quantity);
-      w.member("strike", leg.strike);
-      w.member("expiry", leg.expiry);
-      w.member("entry_price", leg.entry_price);
-      w.member("exit_price", leg.exit_price);
-      w.end_object();
-    }
-    w.end_array();
-    w.end_object();
-  }
-  w.end_array();
-  w.key("equity_curve");
-  w.begin_array();
-  for (const EquityPoint& point : result.equity_curve) {
-    w.begin_object();
-    write_time(w, "time", point.time);
-    w.member("equity", point.equity);
-    w.end_object();
-  }
-  w.end_array();
-  w.key("stats");
-  w.begin_object();
-  w.member("trades", result.stats.trades);
-  w.member("final_equity", result.stats.final_equity);
-  w.member("profit_factor", result.stats.profit_factor);
-  w.end_object();
-  w.end_object();
-  return out;
-}
-
 nlohmann::ordered_json nlohmann_time(Timestamp t) {
   return nlohmann::ordered_json{{"date", t.date}, {"minute_et", t.minute_et}};
+}
+
+nlohmann::ordered_json nlohmann_stats(const kestrune::BacktestStats& stats) {
+  nlohmann::ordered_json profit_factor = nullptr;
+  if (stats.profit_factor) profit_factor = *stats.profit_factor;
+  return nlohmann::ordered_json{{"trades", stats.trades},
+                                {"wins", stats.wins},
+                                {"losses", stats.losses},
+                                {"win_rate", stats.win_rate},
+                                {"total_pnl", stats.total_pnl},
+                                {"final_equity", stats.final_equity},
+                                {"avg_win", stats.avg_win},
+                                {"avg_loss", stats.avg_loss},
+                                {"profit_factor", std::move(profit_factor)},
+                                {"max_drawdown", stats.max_drawdown},
+                                {"max_drawdown_pct", stats.max_drawdown_pct},
+                                {"cagr", stats.cagr},
+                                {"max_margin_used", stats.max_margin_used},
+                                {"max_margin_pct", stats.max_margin_pct},
+                                {"skipped_entries", stats.skipped_entries}};
 }
 
 std::string write_nlohmann(const BacktestResult& result) {
@@ -164,10 +124,7 @@ std::string write_nlohmann(const BacktestResult& result) {
   }
   nlohmann::ordered_json document{{"trades", std::move(trades)},
                                   {"equity_curve", std::move(curve)},
-                                  {"stats",
-                                   {{"trades", result.stats.trades},
-                                    {"final_equity", result.stats.final_equity},
-                                    {"profit_factor", nullptr}}}};
+                                  {"stats", nlohmann_stats(result.stats)}};
   return document.dump();
 }
 
@@ -177,7 +134,7 @@ const BacktestResult& result() {
 }
 
 const std::string& document() {
-  static const std::string text = write_ours(result());
+  static const std::string text = kestrune::backtest_result_json(result());
   return text;
 }
 
@@ -223,7 +180,7 @@ void BM_Parse_SimdjsonDom(benchmark::State& state) {
 }
 
 void BM_WriteRecords_Kestrune(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(write_ours(result()));
+  for (auto _ : state) benchmark::DoNotOptimize(kestrune::backtest_result_json(result()));
   set_bytes(state);
 }
 
@@ -316,4 +273,15 @@ BENCHMARK(BM_YearResult_Parse_Nlohmann)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Freed memory stays in the process, so that every library writes into pages it already has:
+// on a busy virtual machine one fresh page can cost tens of microseconds, which would
+// otherwise decide the figures for whichever benchmark glibc happens to hand new pages.
+int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -50,8 +50,13 @@ bool is_rule_exit(ExitReason reason) {
 // Everything one run keeps between bars; created per call, so runs share nothing writable.
 class Run {
  public:
-  Run(const StrategySpec& spec, const BacktestConfig& config, RunMinutes minutes, std::size_t bars)
-      : spec_(spec), config_(config), minutes_(minutes), closed_equity_(config.starting_capital) {
+  Run(const StrategySpec& spec, const BacktestConfig& config, RunMinutes minutes, std::size_t bars,
+      const QuoteDeltas* deltas)
+      : spec_(spec),
+        config_(config),
+        minutes_(minutes),
+        deltas_(deltas),
+        closed_equity_(config.starting_capital) {
     result_.equity_curve.reserve(bars);
   }
 
@@ -120,7 +125,8 @@ class Run {
   }
 
   void attempt(const ChainSnapshot& snapshot) {
-    EntryAttempt attempt = attempt_entry(spec_, config_, snapshot, closed_equity_, margin_in_use_);
+    EntryAttempt attempt =
+        attempt_entry(spec_, config_, snapshot, closed_equity_, margin_in_use_, deltas_);
     switch (attempt.outcome) {
       case EntryOutcome::opened:
         margin_in_use_ += attempt.position->margin;
@@ -158,6 +164,7 @@ class Run {
   const StrategySpec& spec_;
   const BacktestConfig& config_;
   const RunMinutes minutes_;
+  const QuoteDeltas* deltas_;
   std::vector<OpenPosition> open_;
   BacktestResult result_;
   double closed_equity_ = 0;
@@ -172,12 +179,13 @@ class Run {
 
 }  // namespace
 
-std::expected<BacktestResult, BacktestError> run_backtest(
-    const StrategySpec& spec, const BacktestConfig& config,
-    std::span<const ChainSnapshot> snapshots) {
+std::expected<BacktestResult, BacktestError> run_backtest(const StrategySpec& spec,
+                                                          const BacktestConfig& config,
+                                                          std::span<const ChainSnapshot> snapshots,
+                                                          const QuoteDeltas* deltas) {
   const auto minutes = check_strategy(spec, snapshots.size());
   if (!minutes) return std::unexpected(minutes.error());
-  Run run(spec, config, *minutes, snapshots.size());
+  Run run(spec, config, *minutes, snapshots.size(), deltas);
   for (std::size_t i = 0; i < snapshots.size(); ++i) run.visit_bar(snapshots, i);
   return run.finish(snapshots.back());
 }

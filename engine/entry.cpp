@@ -8,6 +8,7 @@
 #include "engine/fill.hpp"
 #include "engine/margin.hpp"
 #include "engine/pricing.hpp"
+#include "engine/quote_deltas.hpp"
 #include "engine/quote_lookup.hpp"
 #include "engine/saturating.hpp"
 
@@ -37,7 +38,8 @@ std::optional<std::int32_t> choose_expiry(const ChainSnapshot& snapshot, std::ui
 
 // How far a candidate lies from what the selector asks for; none passes the candidate over.
 std::optional<double> strike_distance(const LegSpec& leg, const OptionQuote& quote,
-                                      const ChainSnapshot& snapshot, double years_to_expiry) {
+                                      const ChainSnapshot& snapshot, double years_to_expiry,
+                                      const QuoteDeltas* deltas) {
   const double v = leg.strike.value;
   switch (leg.strike.mode) {
     case StrikeMode::absolute:
@@ -45,15 +47,12 @@ std::optional<double> strike_distance(const LegSpec& leg, const OptionQuote& quo
     case StrikeMode::offset_pct:
       return std::fabs(quote.strike - (v / 100.0 + 1.0) * snapshot.spot);
     case StrikeMode::delta: {
-      const double mid = mid_price(quote);
-      const std::optional<double> sigma =
-          implied_vol(leg.option_type, mid, snapshot.spot, quote.strike, years_to_expiry,
-                      snapshot.rate, snapshot.dividend_yield);
-      if (!sigma) return std::nullopt;
-      const Greeks greeks =
-          option_greeks(leg.option_type, snapshot.spot, quote.strike, years_to_expiry, *sigma,
-                        snapshot.rate, snapshot.dividend_yield);
-      return std::fabs(std::fabs(greeks.delta) - std::fabs(v));
+      // Candidates have the leg's right, so the quote's delta is the leg's.
+      const std::optional<double> delta = deltas != nullptr
+                                              ? deltas->delta(snapshot, quote, years_to_expiry)
+                                              : quote_delta(quote, snapshot, years_to_expiry);
+      if (!delta) return std::nullopt;
+      return std::fabs(std::fabs(*delta) - std::fabs(v));
     }
   }
   return std::nullopt;
@@ -61,7 +60,7 @@ std::optional<double> strike_distance(const LegSpec& leg, const OptionQuote& quo
 
 // The quote a leg is opened on, or none when the leg cannot be built at this bar.
 const OptionQuote* choose_quote(const StrategySpec& spec, const LegSpec& leg,
-                                const ChainSnapshot& snapshot) {
+                                const ChainSnapshot& snapshot, const QuoteDeltas* deltas) {
   const std::optional<std::int32_t> expiry =
       choose_expiry(snapshot, leg.dte_override.value_or(spec.entry.dte));
   if (!expiry) return nullptr;
@@ -75,7 +74,8 @@ const OptionQuote* choose_quote(const StrategySpec& spec, const LegSpec& leg,
   double chosen_distance = 0;
   for (const OptionQuote& quote : snapshot.quotes) {
     if (quote.expiry != *expiry || quote.right != leg.option_type) continue;
-    const std::optional<double> distance = strike_distance(leg, quote, snapshot, years_to_expiry);
+    const std::optional<double> distance =
+        strike_distance(leg, quote, snapshot, years_to_expiry, deltas);
     if (!distance) continue;
     if (chosen == nullptr || *distance < chosen_distance) {
       chosen = &quote;
@@ -88,11 +88,12 @@ const OptionQuote* choose_quote(const StrategySpec& spec, const LegSpec& leg,
 // One chosen quote per leg. The choices do not depend on the number of contracts, so percent
 // sizing makes them once for the trial and the real position.
 std::optional<std::vector<const OptionQuote*>> choose_quotes(const StrategySpec& spec,
-                                                             const ChainSnapshot& snapshot) {
+                                                             const ChainSnapshot& snapshot,
+                                                             const QuoteDeltas* deltas) {
   std::vector<const OptionQuote*> quotes;
   quotes.reserve(spec.legs.size());
   for (const LegSpec& leg : spec.legs) {
-    const OptionQuote* quote = choose_quote(spec, leg, snapshot);
+    const OptionQuote* quote = choose_quote(spec, leg, snapshot, deltas);
     if (quote == nullptr) return std::nullopt;
     quotes.push_back(quote);
   }
@@ -160,17 +161,18 @@ bool meets_dte_exit_at_once(const ExitSpec& exit, const OpenPosition& position) 
 }  // namespace
 
 std::optional<OpenPosition> open_position(const StrategySpec& spec, const BacktestConfig& config,
-                                          const ChainSnapshot& snapshot, std::uint32_t contracts) {
-  const auto quotes = choose_quotes(spec, snapshot);
+                                          const ChainSnapshot& snapshot, std::uint32_t contracts,
+                                          const QuoteDeltas* deltas) {
+  const auto quotes = choose_quotes(spec, snapshot, deltas);
   if (!quotes) return std::nullopt;
   return build_position(spec, config, snapshot, *quotes, contracts);
 }
 
 EntryAttempt attempt_entry(const StrategySpec& spec, const BacktestConfig& config,
                            const ChainSnapshot& snapshot, double closed_equity,
-                           double margin_in_use) {
+                           double margin_in_use, const QuoteDeltas* deltas) {
   const double free_capital = closed_equity - margin_in_use;
-  const auto quotes = choose_quotes(spec, snapshot);
+  const auto quotes = choose_quotes(spec, snapshot, deltas);
   if (!quotes) return {EntryOutcome::not_opened, std::nullopt};
 
   std::uint32_t contracts = spec.sizing.contracts;

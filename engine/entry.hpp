@@ -7,14 +7,16 @@
 #include "engine/chain.hpp"
 #include "engine/margin.hpp"
 #include "engine/position.hpp"
+#include "engine/quote_deltas.hpp"
 #include "engine/strategy.hpp"
 
 namespace kestrune {
 
 // The position for `contracts` contracts at `snapshot`, or none when any leg cannot be built.
-// The config's settlement is not read.
+// The config's settlement is not read. `deltas`, when given, holds the snapshot's list.
 std::optional<OpenPosition> open_position(const StrategySpec& spec, const BacktestConfig& config,
-                                          const ChainSnapshot& snapshot, std::uint32_t contracts);
+                                          const ChainSnapshot& snapshot, std::uint32_t contracts,
+                                          const QuoteDeltas* deltas = nullptr);
 
 enum class EntryOutcome : std::uint8_t { opened, not_opened, refused_for_capital };
 
@@ -28,6 +30,6 @@ struct EntryAttempt {
 // the positions already open.
 EntryAttempt attempt_entry(const StrategySpec& spec, const BacktestConfig& config,
                            const ChainSnapshot& snapshot, double closed_equity,
-                           double margin_in_use);
+                           double margin_in_use, const QuoteDeltas* deltas = nullptr);
 
 }  // namespace kestrune

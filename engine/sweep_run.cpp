@@ -8,6 +8,7 @@
 
 #include "engine/backtest.hpp"
 #include "engine/parallel_points.hpp"
+#include "engine/quote_deltas.hpp"
 #include "engine/sweep_grid.hpp"
 #include "engine/sweep_text.hpp"
 
@@ -62,12 +63,13 @@ std::expected<SweepResult, SweepError> run_sweep(const SweepSpec& spec,
     return std::unexpected(backtest_failure(std::move(*refused)));
   }
 
+  const QuoteDeltas deltas(snapshots);
   std::vector<SweepRun> runs(*points);
   std::mutex failure_mutex;
   std::optional<BacktestError> failure;
   parallel_points(*points, max_workers, [&](std::uint64_t point) {
     std::vector<std::uint64_t> indices = sweep_point_indices(spec.axes, point);
-    auto run = run_backtest(sweep_point_strategy(spec, indices), config, snapshots);
+    auto run = run_backtest(sweep_point_strategy(spec, indices), config, snapshots, &deltas);
     if (!run) {
       const std::lock_guard lock(failure_mutex);
       if (!failure) failure = std::move(run.error());

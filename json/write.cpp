@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "json/append.hpp"
+#include "json/utf8.hpp"
 
 namespace kestrune::json {
 
@@ -12,10 +13,12 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// 0: written as it is; otherwise the letter of its two-character escape, or 'u' for \u00XX.
+// 0: written as it is; 'x': the start of a multi-byte sequence, checked; otherwise the letter
+// of its two-character escape, or 'u' for \u00XX.
 constexpr std::array<char, 256> kEscapes = [] {
   std::array<char, 256> table{};
   for (int c = 0; c < 0x20; ++c) table[c] = 'u';
+  for (int c = 0x80; c < 0x100; ++c) table[c] = 'x';
   table['"'] = '"';
   table['\\'] = '\\';
   table['\b'] = 'b';
@@ -26,27 +29,50 @@ constexpr std::array<char, 256> kEscapes = [] {
   return table;
 }();
 
-std::size_t escaped_length(char escape) {
-  if (escape == 0) return 1;
-  return escape == 'u' ? 6 : 2;
+// U+FFFD, written for each byte that is not part of well-formed UTF-8, so that every text
+// the writer produces parses again.
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// How one piece of the input is written: `in` bytes read, `out` bytes written.
+struct Piece {
+  std::size_t in;
+  std::size_t out;
+};
+
+Piece measure(const unsigned char* p, const unsigned char* end) {
+  switch (const char escape = kEscapes[*p]) {
+    case 0:
+      return {1, 1};
+    case 'x': {
+      const std::size_t length = utf8_sequence_length(p, end);
+      return length == 0 ? Piece{1, kReplacement.size()} : Piece{length, length};
+    }
+    default:
+      return {1, escape == 'u' ? std::size_t{6} : std::size_t{2}};
+  }
 }
 
 char* write_escaped(char* p, std::string_view text) {
-  for (const char c : text) {
-    const char escape = kEscapes[static_cast<unsigned char>(c)];
-    if (escape == 0) {
-      *p++ = c;
-      continue;
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = in + text.size();
+  while (in < end) {
+    const Piece piece = measure(in, end);
+    const char escape = kEscapes[*in];
+    if (escape == 'x' && piece.in != piece.out) {
+      p = std::copy(kReplacement.begin(), kReplacement.end(), p);
+    } else if (escape == 0 || escape == 'x') {
+      p = std::copy(in, in + piece.in, p);
+    } else {
+      *p++ = '\\';
+      *p++ = escape;
+      if (escape == 'u') {
+        *p++ = '0';
+        *p++ = '0';
+        *p++ = kHex[*in >> 4];
+        *p++ = kHex[*in & 0xF];
+      }
     }
-    *p++ = '\\';
-    *p++ = escape;
-    if (escape == 'u') {
-      const auto byte = static_cast<unsigned char>(c);
-      *p++ = '0';
-      *p++ = '0';
-      *p++ = kHex[byte >> 4];
-      *p++ = kHex[byte & 0xF];
-    }
+    in += piece.in;
   }
   return p;
 }
@@ -59,8 +85,19 @@ void write_integer(std::string& out, Integer n) {
 }  // namespace
 
 void write_json_string(std::string& out, std::string_view text) {
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = in + text.size();
   std::size_t length = 2;
-  for (const char c : text) length += escaped_length(kEscapes[static_cast<unsigned char>(c)]);
+  while (in < end) {
+    if (kEscapes[*in] == 0) {
+      ++in;
+      ++length;
+      continue;
+    }
+    const Piece piece = measure(in, end);
+    in += piece.in;
+    length += piece.out;
+  }
   append_with(out, length, [text, length](char* p) {
     *p++ = '"';
     if (length == text.size() + 2) {

@@ -18,7 +18,8 @@ namespace kestrune::json {
 // -0.0; a value that is not finite, or absent, is null.
 void write_json_number(std::string& out, double x);
 void write_json_number(std::string& out, std::optional<double> x);
-// Quoted, escaping only the quotation mark, the reverse solidus and control characters.
+// Quoted, escaping only the quotation mark, the reverse solidus and control characters;
+// UTF-8 is written raw, and a byte that is not part of well-formed UTF-8 becomes U+FFFD.
 void write_json_string(std::string& out, std::string_view text);
 
 enum class Layout : std::uint8_t { compact, pretty };

@@ -77,6 +77,15 @@ TEST(JsonWrite, EscapesOnlyWhatJsonRequires) {
   EXPECT_EQ(out, "\"q\\\" b\\\\ n\\n r\\r t\\t b\\b f\\f \\u0001\\u001f\x7f/ \xC3\xA9\\u0000\"");
 }
 
+TEST(JsonWrite, MalformedUtf8BecomesReplacementCharacters) {
+  std::string out;
+  write_json_string(out, "a\xFF b\xC3 \xED\xA0\x80 \xF0\x9F\x98\x80");
+  EXPECT_EQ(out,
+            "\"a\xEF\xBF\xBD b\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
+            "\xF0\x9F\x98\x80\"");
+  EXPECT_TRUE(parse(out).has_value());
+}
+
 TEST(JsonWrite, ParsedTextWritesBackByteForByte) {
   const std::string_view text =
       R"({"name":"0DTE iron condor","underlying":"SYNTH","legs":[{"option_type":"put",)"

@@ -1,0 +1,59 @@
+#include "engine/quote_deltas.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/parallel_points.hpp"
+#include "engine/quote_lookup.hpp"
+#include "engine/synth.hpp"
+
+namespace kestrune {
+namespace {
+
+std::optional<std::uint64_t> bits(std::optional<double> delta) {
+  if (!delta) return std::nullopt;
+  return std::bit_cast<std::uint64_t>(*delta);
+}
+
+double years_left(const OptionQuote& quote, const ChainSnapshot& snapshot) {
+  return std::fmax(time_to_expiry(quote.expiry, snapshot.day, snapshot.minute), 0.0);
+}
+
+// Every worker asks for every quote of a stretch of bars, so slots are solved and read
+// concurrently; each answer must equal a lone solve to the bit.
+TEST(QuoteDeltas, SameBitsAsALoneSolveWhenFilledConcurrently) {
+  SynthConfig config;
+  config.sessions = 2;
+  const std::vector<ChainSnapshot> market = generate_synthetic_market(config);
+  const QuoteDeltas deltas(market);
+  std::vector<std::uint64_t> mismatches(8, 0);
+  std::uint64_t solved_none = 0;
+  for (const ChainSnapshot& snapshot : market) {
+    for (const OptionQuote& quote : snapshot.quotes) {
+      const double years = years_left(quote, snapshot);
+      if (years > 0 && !quote_delta(quote, snapshot, years)) ++solved_none;
+    }
+  }
+  parallel_points(8 * market.size(), 0, [&](std::uint64_t point) {
+    const ChainSnapshot& snapshot = market[point % market.size()];
+    for (const OptionQuote& quote : snapshot.quotes) {
+      const double years = years_left(quote, snapshot);
+      if (years == 0) continue;
+      if (bits(deltas.delta(snapshot, quote, years)) != bits(quote_delta(quote, snapshot, years))) {
+        mismatches[point % 8] += 1;
+      }
+    }
+    return true;
+  });
+  for (std::uint64_t count : mismatches) EXPECT_EQ(count, 0u);
+  // The market holds quotes with and without a fitting volatility, so both kinds are kept.
+  EXPECT_GT(solved_none, 0u);
+}
+
+}  // namespace
+}  // namespace kestrune
