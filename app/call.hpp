@@ -90,6 +90,8 @@ struct Call {
   std::function<std::optional<Channel>(const json::Value&)> channel_from;
 };
 
+class SaveDialog;
+
 // What the core may ask of the host's event loop.
 class HostPort {
  public:
@@ -97,6 +99,8 @@ class HostPort {
   // Runs `job` later on the main thread, in posting order.
   virtual void post_to_main(std::move_only_function<void()> job) = 0;
   virtual bool on_main() const = 0;
+  // The host's save-file dialog for the exports; none in a host that cannot ask the user.
+  virtual SaveDialog* save_dialog() { return nullptr; }
 };
 
 }  // namespace kestrune

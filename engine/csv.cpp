@@ -6,16 +6,13 @@
 
 namespace kestrune {
 
-namespace {
-
-std::string count_text(std::uint64_t n) {
+std::string csv_count_text(std::uint64_t n) {
   char buffer[24];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
   return std::string(buffer, end);
 }
 
-// Rounded from the exact binary value, ties to even, never in exponent form.
-std::string fixed_text(double x, int decimals) {
+std::string csv_decimal_text(double x, int decimals) {
   if (std::isnan(x)) return "NaN";
   if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
   // The largest double has 309 integer digits.
@@ -24,8 +21,6 @@ std::string fixed_text(double x, int decimals) {
       std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
   return std::string(buffer, end);
 }
-
-}  // namespace
 
 void write_csv_field(std::string_view field, std::string& out) {
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -50,21 +45,21 @@ void write_csv_row(std::span<const std::string> fields, std::string& out) {
 
 std::array<std::string, 15> stats_csv_values(const BacktestStats& stats) {
   return {
-      count_text(stats.trades),
-      count_text(stats.wins),
-      count_text(stats.losses),
-      fixed_text(stats.win_rate, 4),
-      fixed_text(stats.total_pnl, 2),
-      fixed_text(stats.final_equity, 2),
-      fixed_text(stats.avg_win, 2),
-      fixed_text(stats.avg_loss, 2),
-      stats.profit_factor ? fixed_text(*stats.profit_factor, 4) : std::string(),
-      fixed_text(stats.max_drawdown, 2),
-      fixed_text(stats.max_drawdown_pct, 4),
-      fixed_text(stats.cagr, 4),
-      fixed_text(stats.max_margin_used, 2),
-      fixed_text(stats.max_margin_pct, 4),
-      count_text(stats.skipped_entries),
+      csv_count_text(stats.trades),
+      csv_count_text(stats.wins),
+      csv_count_text(stats.losses),
+      csv_decimal_text(stats.win_rate, 4),
+      csv_decimal_text(stats.total_pnl, 2),
+      csv_decimal_text(stats.final_equity, 2),
+      csv_decimal_text(stats.avg_win, 2),
+      csv_decimal_text(stats.avg_loss, 2),
+      stats.profit_factor ? csv_decimal_text(*stats.profit_factor, 4) : std::string(),
+      csv_decimal_text(stats.max_drawdown, 2),
+      csv_decimal_text(stats.max_drawdown_pct, 4),
+      csv_decimal_text(stats.cagr, 4),
+      csv_decimal_text(stats.max_margin_used, 2),
+      csv_decimal_text(stats.max_margin_pct, 4),
+      csv_count_text(stats.skipped_entries),
   };
 }
 

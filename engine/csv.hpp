@@ -2,6 +2,7 @@
 // CSV text built in memory: fields quoted only where they must be, LF line ends.
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +10,12 @@
 #include "engine/result.hpp"
 
 namespace kestrune {
+
+// A whole number in decimal digits.
+std::string csv_count_text(std::uint64_t n);
+// Exactly `decimals` digits after the point, rounded from the exact binary value with ties to
+// even, never in exponent form ("-0.00" for -0.001).
+std::string csv_decimal_text(double x, int decimals);
 
 // Quoted (inner quotes doubled) only when the field holds a comma, a double quote, CR or LF.
 void write_csv_field(std::string_view field, std::string& out);
