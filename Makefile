@@ -18,3 +18,6 @@ test: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS) --target kestrune_app_tsan_tests
+	ctest --preset tsan -j $(JOBS)

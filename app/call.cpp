@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/error_object.hpp"
+#include "app/command_error.hpp"
 
 namespace kestrune {
 
@@ -42,8 +42,7 @@ void Responder::answer(Answer answer) {
 void Responder::reject_unanswered() noexcept {
   if (!sink_) return;
   try {
-    reject(
-        error_object("internal", json::Value(std::string("the command ended without an answer"))));
+    reject(to_invoke_error(CommandError::internal("the command ended without an answer")));
   } catch (...) {
     // A destructor must not throw; the host's sink failing here leaves nothing more to do.
   }

@@ -2,30 +2,21 @@
 // What a command's body works with: its call, the shared state and the host, and the reading
 // of its arguments by the bridge's rules, with the bridge's refusal texts.
 
-#include <concepts>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 #include "app/app_state.hpp"
 #include "app/blocking_pool.hpp"
 #include "app/call.hpp"
+#include "json/argument.hpp"
+#include "json/read.hpp"
 #include "json/value.hpp"
 
 namespace kestrune {
 
 struct CommandError;
-
-// "invalid args `{key}` for command `{command}`: {reason}"
-std::string invalid_args_text(std::string_view key, std::string_view command,
-                              std::string_view reason);
-
-// The error text of a reader's failure, whatever form the reader gives it in.
-inline const std::string& reason_text(const std::string& reason) {
-  return reason;
-}
 
 class CallContext {
  public:
@@ -42,16 +33,15 @@ class CallContext {
   // refused). On refusal the call is rejected with the invalid-args text and nothing is given.
   const json::Value* arg_value(std::string_view key);
 
-  // The argument read by `reader` (a value -> std::expected<T, E>); on refusal the call is
-  // rejected with the invalid-args text holding the reader's reason.
+  // The argument read by `reader` in argument mode; on refusal the call is rejected with the
+  // invalid-args text holding the reader's message.
   template <class Reader>
-  auto arg(std::string_view key, Reader&& reader)
-      -> std::optional<typename std::invoke_result_t<Reader, const json::Value&>::value_type> {
+  std::optional<json::read_type<Reader>> arg(std::string_view key, const Reader& reader) {
     const json::Value* value = arg_value(key);
     if (value == nullptr) return std::nullopt;
-    auto read = std::forward<Reader>(reader)(*value);
+    auto read = reader(*value, json::Mode::argument);
     if (!read) {
-      reject_text(invalid_args_text(key, command(), reason_text(read.error())));
+      reject_text(json::invalid_args_text(key, command(), read.error().message));
       return std::nullopt;
     }
     return std::move(*read);

@@ -6,9 +6,19 @@
 namespace kestrune {
 namespace {
 
+// The synthetic runs stay on the delivering thread although a large sweep holds it for long.
 constexpr auto kCommands = std::to_array<CommandEntry>({
     {"engine_version", RunsOn::main_thread, engine_version_command},
+    {"price_option", RunsOn::main_thread, price_option_command},
+    {"solve_iv", RunsOn::main_thread, solve_iv_command},
+    {"default_strategy", RunsOn::main_thread, default_strategy_command},
+    {"default_sweep", RunsOn::main_thread, default_sweep_command},
+    {"run_synthetic_backtest", RunsOn::main_thread, run_synthetic_backtest_command},
+    {"run_synthetic_sweep", RunsOn::main_thread, run_synthetic_sweep_command},
+    {"loaded_chain", RunsOn::main_thread, loaded_chain_command},
     {"cancel_load", RunsOn::main_thread, cancel_load_command},
+    {"run_loaded_backtest", RunsOn::pool, run_loaded_backtest_command},
+    {"run_loaded_sweep", RunsOn::pool, run_loaded_sweep_command},
 });
 
 }  // namespace

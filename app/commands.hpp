@@ -6,6 +6,15 @@ namespace kestrune {
 class CallContext;
 
 void engine_version_command(CallContext& context);
+void price_option_command(CallContext& context);
+void solve_iv_command(CallContext& context);
+void default_strategy_command(CallContext& context);
+void default_sweep_command(CallContext& context);
+void run_synthetic_backtest_command(CallContext& context);
+void run_synthetic_sweep_command(CallContext& context);
+void loaded_chain_command(CallContext& context);
 void cancel_load_command(CallContext& context);
+void run_loaded_backtest_command(CallContext& context);
+void run_loaded_sweep_command(CallContext& context);
 
 }  // namespace kestrune

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/call_context.hpp"
-#include "engine/error_object.hpp"
+#include "app/command_error.hpp"
 
 namespace kestrune {
 namespace {
@@ -23,7 +23,7 @@ void run_body(const CommandEntry& entry, CallContext& context) noexcept {
     text += "unknown fault";
   }
   try {
-    context.reject_value(error_object("internal", json::Value(std::move(text))));
+    context.reject(CommandError::internal(std::move(text)));
   } catch (...) {
     // Nothing more can be told; the responder's own drop answer is all that is left.
   }

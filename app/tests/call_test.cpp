@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/error_object.hpp"
+#include "app/command_error.hpp"
 
 namespace kestrune {
 namespace {
@@ -46,7 +46,7 @@ TEST(Responder, DroppedUnansweredRejectsWithKindInternal) {
   { Responder responder = capturing(captured); }
   ASSERT_EQ(captured.answers, 1);
   EXPECT_EQ(std::get<Rejection>(*captured.last).value,
-            error_object("internal", text("the command ended without an answer")));
+            to_invoke_error(CommandError::internal("the command ended without an answer")));
 }
 
 TEST(Responder, MovingHandsOverTheDutyToAnswer) {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/call_context.hpp"
+#include "app/command_error.hpp"
 #include "app/commands.hpp"
 #include "app/tests/fake_host.hpp"
-#include "engine/error_object.hpp"
 
 namespace kestrune {
 namespace {
@@ -62,7 +62,7 @@ constexpr auto kTestCommands = std::to_array<CommandEntry>({
 });
 
 json::Value internal(std::string detail) {
-  return error_object("internal", text(std::move(detail)));
+  return to_invoke_error(CommandError::internal(std::move(detail)));
 }
 
 TEST(Dispatcher, TakesOnlyExactNames) {
