@@ -1,6 +1,7 @@
 #include "engine/quote_deltas.hpp"
 
 #include <bit>
+#include <functional>
 
 #include "engine/fill.hpp"
 #include "engine/pricing.hpp"
@@ -59,6 +60,12 @@ QuoteDeltas::Slot* QuoteDeltas::row(std::size_t snapshot_index) const {
 
 std::optional<double> QuoteDeltas::delta(const ChainSnapshot& snapshot, const OptionQuote& quote,
                                          double years_to_expiry) const {
+  // A snapshot from another list is solved, not kept.
+  const std::less<const ChainSnapshot*> before;
+  if (before(&snapshot, snapshots_.data()) ||
+      !before(&snapshot, snapshots_.data() + snapshots_.size())) {
+    return quote_delta(quote, snapshot, years_to_expiry);
+  }
   const auto snapshot_index = static_cast<std::size_t>(&snapshot - snapshots_.data());
   const auto quote_index = static_cast<std::size_t>(&quote - snapshot.quotes.data());
   Slot* slots = row(snapshot_index);

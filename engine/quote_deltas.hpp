@@ -30,8 +30,8 @@ class QuoteDeltas {
   QuoteDeltas& operator=(const QuoteDeltas&) = delete;
   ~QuoteDeltas();
 
-  // `snapshot` and `quote` must be elements of the list given at construction; years_to_expiry
-  // is the snapshot's time to the quote's expiry, as quote_delta takes it.
+  // `quote` is an element of `snapshot`, and years_to_expiry the snapshot's time to its expiry,
+  // as quote_delta takes them. Only snapshots of the list given at construction are kept.
   std::optional<double> delta(const ChainSnapshot& snapshot, const OptionQuote& quote,
                               double years_to_expiry) const;
 

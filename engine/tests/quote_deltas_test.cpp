@@ -55,5 +55,17 @@ TEST(QuoteDeltas, SameBitsAsALoneSolveWhenFilledConcurrently) {
   EXPECT_GT(solved_none, 0u);
 }
 
+TEST(QuoteDeltas, SnapshotOfAnotherListIsSolvedAlone) {
+  const std::vector<ChainSnapshot> market = generate_synthetic_market(SynthConfig{});
+  const std::vector<ChainSnapshot> copy = market;
+  const QuoteDeltas deltas(std::span<const ChainSnapshot>(market).subspan(0, 10));
+  for (const ChainSnapshot* snapshot : {&copy[3], &market[10], &market[200]}) {
+    const OptionQuote& quote = snapshot->quotes[snapshot->quotes.size() / 2];
+    const double years = years_left(quote, *snapshot);
+    EXPECT_EQ(bits(deltas.delta(*snapshot, quote, years)),
+              bits(quote_delta(quote, *snapshot, years)));
+  }
+}
+
 }  // namespace
 }  // namespace kestrune
