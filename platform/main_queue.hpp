@@ -25,6 +25,9 @@ class MainQueue final : public HostPort {
 
   void post_to_main(std::move_only_function<void()> job) override;
   bool on_main() const override;
+  SaveDialog* save_dialog() override { return save_dialog_; }
+  // The host's dialog; it must outlive every export.
+  void set_save_dialog(SaveDialog* dialog) { save_dialog_ = dialog; }
 
  private:
   struct Shared {
@@ -37,6 +40,7 @@ class MainQueue final : public HostPort {
 
   std::shared_ptr<Shared> shared_;
   std::thread::id main_thread_;
+  SaveDialog* save_dialog_ = nullptr;
 };
 
 }  // namespace kestrune

@@ -22,6 +22,7 @@
 #include "platform/testhost/testhost_commands.hpp"
 #include "platform/testhost/testhost_server.hpp"
 #include "platform/testhost_options.hpp"
+#include "platform/testhost_save_dialog.hpp"
 
 namespace {
 
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<AppState> state = make_app_state(options->data_dir);
   MainQueue queue;
+  MainLoopSaveDialog save_dialog(queue, testhost_save_answer(*options));
+  queue.set_save_dialog(&save_dialog);
   BlockingPool pool;
   TesthostServer server(*state, queue, pool, testhost_commands(), *assets, std::move(*token));
   std::expected<std::string, std::string> url = server.listen(options->port);
