@@ -1,0 +1,52 @@
+#include "platform/testhost_options.hpp"
+
+#include <charconv>
+
+namespace kestrune {
+namespace {
+
+std::optional<std::uint16_t> read_port(std::string_view text) {
+  std::uint16_t port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return port;
+}
+
+}  // namespace
+
+std::expected<TesthostOptions, std::string> read_testhost_options(
+    std::span<const std::string_view> args) {
+  TesthostOptions options;
+  bool has_data_dir = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view name = args[i];
+    if (name == "--save-cancel") {
+      options.save_cancel = true;
+      continue;
+    }
+    if (name != "--data-dir" && name != "--port" && name != "--save-dir") {
+      return std::unexpected("unknown option " + std::string(name));
+    }
+    if (i + 1 == args.size() || args[i + 1].empty()) {
+      return std::unexpected("option " + std::string(name) + " needs a value");
+    }
+    const std::string_view value = args[++i];
+    if (name == "--data-dir") {
+      options.data_dir = value;
+      has_data_dir = true;
+    } else if (name == "--save-dir") {
+      options.save_dir = std::filesystem::path(value);
+    } else if (auto port = read_port(value)) {
+      options.port = *port;
+    } else {
+      return std::unexpected("--port needs a number from 0 to 65535, not " + std::string(value));
+    }
+  }
+  if (!has_data_dir) return std::unexpected("--data-dir DIR is required");
+  if (options.save_dir && options.save_cancel) {
+    return std::unexpected("--save-dir and --save-cancel exclude each other");
+  }
+  return options;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,25 @@
+#pragma once
+// The loopback test host's command line:
+//   kestrune-testhost --data-dir DIR [--port N] [--save-dir DIR | --save-cancel]
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+struct TesthostOptions {
+  std::filesystem::path data_dir;                 // the application data folder itself
+  std::uint16_t port = 0;                         // 0: an ephemeral port
+  std::optional<std::filesystem::path> save_dir;  // every save dialog answers DIR/suggested-name
+  bool save_cancel = false;                       // every save dialog is cancelled
+};
+
+std::expected<TesthostOptions, std::string> read_testhost_options(
+    std::span<const std::string_view> args);
+
+}  // namespace kestrune

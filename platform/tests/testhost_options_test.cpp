@@ -1,0 +1,46 @@
+#include "platform/testhost_options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+std::expected<TesthostOptions, std::string> read(std::vector<std::string_view> args) {
+  return read_testhost_options(args);
+}
+
+TEST(TesthostOptions, ReadsEveryOption) {
+  const auto options = read({"--port", "8123", "--data-dir", "/d", "--save-dir", "/s"});
+  ASSERT_TRUE(options) << options.error();
+  EXPECT_EQ(options->data_dir, "/d");
+  EXPECT_EQ(options->port, 8123);
+  EXPECT_EQ(options->save_dir, std::filesystem::path("/s"));
+  EXPECT_FALSE(options->save_cancel);
+
+  const auto cancel = read({"--data-dir", "/d", "--save-cancel"});
+  ASSERT_TRUE(cancel);
+  EXPECT_EQ(cancel->port, 0);
+  EXPECT_TRUE(cancel->save_cancel);
+  EXPECT_FALSE(cancel->save_dir);
+}
+
+TEST(TesthostOptions, RefusesBadCommandLines) {
+  const std::vector<std::vector<std::string_view>> cases = {
+      {},
+      {"--port", "80"},
+      {"--data-dir"},
+      {"--data-dir", ""},
+      {"--data-dir", "/d", "--port", "65536"},
+      {"--data-dir", "/d", "--port", "-1"},
+      {"--data-dir", "/d", "--port", "80x"},
+      {"--data-dir", "/d", "--port", ""},
+      {"--data-dir", "/d", "--verbose"},
+      {"--data-dir", "/d", "--save-dir", "/s", "--save-cancel"},
+  };
+  for (const auto& args : cases) EXPECT_FALSE(read(args)) << (args.empty() ? "" : args.back());
+}
+
+}  // namespace
+}  // namespace kestrune

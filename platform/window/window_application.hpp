@@ -1,0 +1,22 @@
+#pragma once
+// The desktop program: one window "main" showing the page, the core behind the bridge.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+
+namespace kestrune {
+
+struct WindowHooks {
+  // Called once the window is shown and its page requested; the window smoke test drives the
+  // page from here.
+  std::function<void(GtkWindow* window, WebKitWebView* view)> opened;
+};
+
+// Starts (a failure prints one line and exits 101), runs the main loop until the window
+// closes, then ends the process at once: pool threads are not joined, and every file the core
+// replaces goes through a rename, so nothing is lost.
+[[noreturn]] void run_window_application(int argc, char** argv, WindowHooks hooks = {});
+
+}  // namespace kestrune
