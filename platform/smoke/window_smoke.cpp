@@ -57,6 +57,7 @@ return JSON.stringify({
 
 struct Smoke {
   Clock::time_point started = Clock::now();
+  Clock::time_point opened;
   Clock::time_point loaded;
   std::filesystem::path xdg_data_home;
   GtkWindow* window = nullptr;
@@ -119,11 +120,9 @@ void judge(const std::string& result) {
       answered_at(result) -
       std::chrono::duration_cast<std::chrono::milliseconds>(smoke().started.time_since_epoch())
           .count();
-  const long long loaded_ms = ms_since_start(smoke().loaded);
-  finish(true, "page loaded after " + std::to_string(loaded_ms) +
-                   " ms, core's first answer shown "
-                   "after " +
-                   std::to_string(answered_ms) + " ms from start");
+  finish(true, "from start: window shown " + std::to_string(ms_since_start(smoke().opened)) +
+                   " ms, page loaded " + std::to_string(ms_since_start(smoke().loaded)) +
+                   " ms, core's first answer shown " + std::to_string(answered_ms) + " ms");
 }
 
 void checked(GObject* source, GAsyncResult* result, gpointer) {
@@ -175,6 +174,7 @@ int main(int argc, char** argv) {
   }
   kestrune::run_window_application(
       argc, argv, {.opened = [](GtkWindow* window, WebKitWebView* view) {
+        smoke().opened = Clock::now();
         smoke().window = window;
         g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), nullptr);
       }});
