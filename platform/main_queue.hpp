@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/call.hpp"
+#include "app/save_dialog.hpp"
 
 namespace kestrune {
 
@@ -25,6 +26,10 @@ class MainQueue final : public HostPort {
 
   void post_to_main(std::move_only_function<void()> job) override;
   bool on_main() const override;
+  SaveDialog* save_dialog() override { return save_dialog_; }
+
+  // The host's dialog for the exports; set at start-up, before the first call.
+  void set_save_dialog(SaveDialog* dialog) { save_dialog_ = dialog; }
 
  private:
   struct Shared {
@@ -37,6 +42,7 @@ class MainQueue final : public HostPort {
 
   std::shared_ptr<Shared> shared_;
   std::thread::id main_thread_;
+  SaveDialog* save_dialog_ = nullptr;
 };
 
 }  // namespace kestrune
