@@ -19,6 +19,11 @@ constexpr auto kCommands = std::to_array<CommandEntry>({
     {"cancel_load", RunsOn::main_thread, cancel_load_command},
     {"run_loaded_backtest", RunsOn::pool, run_loaded_backtest_command},
     {"run_loaded_sweep", RunsOn::pool, run_loaded_sweep_command},
+    {"saved_strategies", RunsOn::pool, saved_strategies_command},
+    {"save_strategy", RunsOn::pool, save_strategy_command},
+    {"delete_strategy", RunsOn::pool, delete_strategy_command},
+    {"export_backtest_csv", RunsOn::pool, export_backtest_csv_command},
+    {"export_sweep_csv", RunsOn::pool, export_sweep_csv_command},
 });
 
 }  // namespace

@@ -16,5 +16,10 @@ void loaded_chain_command(CallContext& context);
 void cancel_load_command(CallContext& context);
 void run_loaded_backtest_command(CallContext& context);
 void run_loaded_sweep_command(CallContext& context);
+void saved_strategies_command(CallContext& context);
+void save_strategy_command(CallContext& context);
+void delete_strategy_command(CallContext& context);
+void export_backtest_csv_command(CallContext& context);
+void export_sweep_csv_command(CallContext& context);
 
 }  // namespace kestrune

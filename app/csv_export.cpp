@@ -150,6 +150,25 @@ std::string stats_csv(const BacktestStats& stats) {
   return text;
 }
 
+std::string sweep_csv(const SweepResult& result) {
+  std::string text;
+  std::vector<std::string> row(result.axis_labels.begin(), result.axis_labels.end());
+  row.insert(row.end(), kStatsMetrics.begin(), kStatsMetrics.end());
+  write_csv_row(row, text);
+  for (const SweepRun& run : result.runs) {
+    row.clear();
+    for (std::size_t axis = 0; axis < run.indices.size(); ++axis) {
+      const std::uint64_t index = run.indices[axis];
+      const bool inside =
+          axis < result.axis_values.size() && index < result.axis_values[axis].size();
+      row.push_back(inside ? result.axis_values[axis][index] : std::string());
+    }
+    for (std::string& value : stats_csv_values(run.stats)) row.push_back(std::move(value));
+    write_csv_row(row, text);
+  }
+  return text;
+}
+
 std::string time_of_day_text(std::uint16_t minute) {
   std::string text;
   append_two_digits_at_least(text, minute / 60);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/result.hpp"
+#include "engine/sweep.hpp"
 #include "json/read.hpp"
 #include "json/value.hpp"
 
@@ -30,6 +31,10 @@ std::string trades_csv(const std::vector<Trade>& trades);
 std::string equity_csv(const std::vector<EquityPoint>& equity_curve);
 // "metric,value" and the fifteen statistics.
 std::string stats_csv(const BacktestStats& stats);
+
+// The axis labels and the fifteen metrics, then one row per run: each axis's value text at the
+// run's index (empty when the axis or the index is out of range), then the run's statistics.
+std::string sweep_csv(const SweepResult& result);
 
 // HH:MM of a minute of the day, without wrapping at 24 hours.
 std::string time_of_day_text(std::uint16_t minute);

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "app/lossy_utf8.hpp"
+#include "json/write.hpp"
 #include "store/file_io.hpp"
 
 namespace kestrune {
@@ -26,6 +27,13 @@ std::expected<std::optional<std::string>, std::string> save_csv_via_dialog(
     }
   }
   return std::optional<std::string>{lossy_utf8(path->native())};
+}
+
+std::string saved_path_json(const std::optional<std::string>& path) {
+  if (!path) return "null";
+  std::string text;
+  json::write_json_string(text, *path);
+  return text;
 }
 
 }  // namespace kestrune

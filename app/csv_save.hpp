@@ -20,4 +20,7 @@ SaveDialogRequest csv_save_request(std::string_view suggested_name);
 std::expected<std::optional<std::string>, std::string> save_csv_via_dialog(
     SaveDialog& dialog, std::string_view suggested_name, std::string_view text);
 
+// The answer of an export: the path as a JSON string, or null when nothing was saved.
+std::string saved_path_json(const std::optional<std::string>& path);
+
 }  // namespace kestrune

@@ -202,5 +202,31 @@ TEST(CsvExport, KindReader) {
   EXPECT_EQ(export_file_name(ExportKind::stats), "stats.csv");
 }
 
+TEST(CsvExport, SweepGolden) {
+  BacktestStats stats;
+  stats.trades = 4;
+  stats.win_rate = 0.125;
+  stats.total_pnl = -0.001;
+  stats.profit_factor = 1.5;
+  BacktestStats no_losses;
+  no_losses.trades = 1;
+  const SweepResult result{
+      .axis_labels = {"profit_target_pct", "exit, \"time\""},
+      .axis_values = {{"25", "50"}, {"15:00", "off"}},
+      .runs = {{{0, 1}, stats}, {{1, 7}, no_losses}, {{9}, stats}, {{0, 0, 0}, no_losses}},
+  };
+  const std::string metrics =
+      "trades,wins,losses,win_rate_pct,total_pnl,final_equity,avg_win,avg_loss,profit_factor,"
+      "max_drawdown,max_drawdown_pct,cagr_pct,max_margin_used,max_margin_pct,skipped_entries\n";
+  const std::string stats_row =
+      "4,0,0,0.1250,-0.00,0.00,0.00,0.00,1.5000,0.00,0.0000,0.0000,0.00,0.0000,0\n";
+  const std::string no_losses_row =
+      "1,0,0,0.0000,0.00,0.00,0.00,0.00,,0.00,0.0000,0.0000,0.00,0.0000,0\n";
+  EXPECT_EQ(sweep_csv(result), "profit_target_pct,\"exit, \"\"time\"\"\"," + metrics + "25,off," +
+                                   stats_row + "50,," + no_losses_row + "," + stats_row +
+                                   "25,15:00,," + no_losses_row);
+  EXPECT_EQ(sweep_csv(SweepResult{}), metrics);
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -97,6 +97,12 @@ TEST(CsvSave, PathTextIsMadeValidUtf8) {
   EXPECT_EQ(file_text(odd), "t\n");
 }
 
+TEST(SavedPathJson, NullOrEscapedText) {
+  EXPECT_EQ(saved_path_json(std::nullopt), "null");
+  EXPECT_EQ(saved_path_json("/home/u/ex\"port\\\n.csv"), R"("/home/u/ex\"port\\\n.csv")");
+  EXPECT_EQ(saved_path_json("/tmp/é.csv"), "\"/tmp/é.csv\"");
+}
+
 TEST(LossyUtf8, MaximalSubpartsBecomeOneReplacement) {
   const struct {
     std::string_view bytes;

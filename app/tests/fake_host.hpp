@@ -113,6 +113,9 @@ class FakeHost final : public HostPort {
 
   bool on_main() const override { return std::this_thread::get_id() == main_thread_; }
 
+  SaveDialog* save_dialog() override { return save_dialog_; }
+  void set_save_dialog(SaveDialog* dialog) { save_dialog_ = dialog; }
+
  private:
   void record(std::uint64_t id, Answer answer) {
     Reply reply;
@@ -150,6 +153,7 @@ class FakeHost final : public HostPort {
 
   std::unique_ptr<AppState> state_;
   std::span<const CommandEntry> table_;
+  SaveDialog* save_dialog_ = nullptr;
   std::thread::id main_thread_;
   std::uint64_t next_id_ = 1;
   std::mutex lock_;
