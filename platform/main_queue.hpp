@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/call.hpp"
+#include "app/save_dialog.hpp"
 
 namespace kestrune {
 
@@ -26,7 +27,8 @@ class MainQueue final : public HostPort {
   void post_to_main(std::move_only_function<void()> job) override;
   bool on_main() const override;
   SaveDialog* save_dialog() override { return save_dialog_; }
-  // The host's dialog; it must outlive every export.
+
+  // The host's dialog for the exports; set at start-up, before the first call.
   void set_save_dialog(SaveDialog* dialog) { save_dialog_ = dialog; }
 
  private:

@@ -15,6 +15,7 @@
 
 #include "app/app_state.hpp"
 #include "app/blocking_pool.hpp"
+#include "app/main_loop_save_dialog.hpp"
 #include "platform/bridge_key.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/page_assets.hpp"
@@ -22,7 +23,7 @@
 #include "platform/testhost/testhost_commands.hpp"
 #include "platform/testhost/testhost_server.hpp"
 #include "platform/testhost_options.hpp"
-#include "platform/testhost_save_dialog.hpp"
+#include "platform/testhost_save_answer.hpp"
 
 namespace {
 
@@ -55,7 +56,10 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<AppState> state = make_app_state(options->data_dir);
   MainQueue queue;
-  MainLoopSaveDialog save_dialog(queue, testhost_save_answer(*options));
+  MainLoopSaveDialog save_dialog(
+      queue, [&options](const SaveDialogRequest& request, SaveDialogReply reply) {
+        reply.answer(testhost_save_answer(*options, request));
+      });
   queue.set_save_dialog(&save_dialog);
   BlockingPool pool;
   TesthostServer server(*state, queue, pool, testhost_commands(), *assets, std::move(*token));
