@@ -1,29 +1,16 @@
 // The Backtests tab against a scripted bridge: a run, its figures, every view, the trades, the
 // exports and a refused run.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { CHAIN, DEFAULT_STRATEGY, start_answers } from "./support/answers.mjs";
 import { backtest_result } from "./support/backtest_result.mjs";
-import { launch_browser, open_page, screenshot_path } from "./support/browser.mjs";
-import { serve_page } from "./support/static_server.mjs";
-import { stub_bridge_script } from "./support/stub_bridge.mjs";
+import { screenshot_path } from "./support/browser.mjs";
+import { stub_pages } from "./support/stub_pages.mjs";
 
-let browser;
-const servers = [];
-
-before(async () => {
-  browser = await launch_browser();
-});
-
-after(async () => {
-  await browser?.close();
-  await Promise.all(servers.map((server) => server.close()));
-});
+const open_stubbed = stub_pages();
 
 async function open_with(stub) {
-  const server = await serve_page(stub_bridge_script(stub));
-  servers.push(server);
-  const opened = await open_page(browser, server.url);
+  const opened = await open_stubbed(stub);
   await opened.page.locator(".tabs .tab", { hasText: "Backtests" }).click();
   const tab = opened.page.locator('section[aria-label="Backtests"]');
   await tab.locator(".strip-title").getByText(DEFAULT_STRATEGY.name).waitFor();

@@ -1,28 +1,15 @@
 // The Strategies tab against a scripted bridge: edits, the dirty state, save, library choice, New,
 // delete and the values the editor seeds by itself.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { CHAIN, DEFAULT_STRATEGY, start_answers } from "./support/answers.mjs";
-import { launch_browser, open_page, screenshot_path } from "./support/browser.mjs";
-import { serve_page } from "./support/static_server.mjs";
-import { stub_bridge_script } from "./support/stub_bridge.mjs";
+import { screenshot_path } from "./support/browser.mjs";
+import { stub_pages } from "./support/stub_pages.mjs";
 
-let browser;
-const servers = [];
-
-before(async () => {
-  browser = await launch_browser();
-});
-
-after(async () => {
-  await browser?.close();
-  await Promise.all(servers.map((server) => server.close()));
-});
+const open_stubbed = stub_pages();
 
 async function open_with(stub) {
-  const server = await serve_page(stub_bridge_script(stub));
-  servers.push(server);
-  const opened = await open_page(browser, server.url);
+  const opened = await open_stubbed(stub);
   const tab = opened.page.locator('section[aria-label="Strategies"]');
   await tab.locator(".strip-title").waitFor();
   // Every question is recorded and answered from the list the test gives, in order.
