@@ -1,35 +1,22 @@
 // The Sweeps tab against a scripted bridge: the axes, the run, the heatmap and table, the export.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { CHAIN, DEFAULT_STRATEGY, start_answers } from "./support/answers.mjs";
-import { launch_browser, open_page, screenshot_path } from "./support/browser.mjs";
-import { serve_page } from "./support/static_server.mjs";
-import { stub_bridge_script } from "./support/stub_bridge.mjs";
+import { screenshot_path } from "./support/browser.mjs";
+import { stub_pages } from "./support/stub_pages.mjs";
 import { DEFAULT_SWEEP, ONE_AXIS_RESULT, SWEEP_RESULT } from "./support/sweep_answers.mjs";
 
 const BASE = "rgb(26, 23, 18)";
 const GOOD = "rgb(79, 169, 107)";
 const BAD = "rgb(201, 74, 59)";
 
-let browser;
-const servers = [];
-
-before(async () => {
-  browser = await launch_browser();
-});
-
-after(async () => {
-  await browser?.close();
-  await Promise.all(servers.map((server) => server.close()));
-});
+const open_with = stub_pages();
 
 const ok = (val) => ({ ok: true, val });
 
 async function open_sweeps(overrides = {}, held = []) {
   const answers = start_answers({ default_sweep: [ok(DEFAULT_SWEEP)], ...overrides });
-  const server = await serve_page(stub_bridge_script({ answers, held }));
-  servers.push(server);
-  const opened = await open_page(browser, server.url);
+  const opened = await open_with({ answers, held });
   await opened.page.locator(".tabs .tab", { hasText: "Sweeps" }).click();
   return { ...opened, tab: opened.page.locator('section[aria-label="Sweeps"]') };
 }
