@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/year_market.hpp"
 #include "engine/backtest.hpp"
 #include "engine/default_strategy.hpp"
 #include "engine/synth.hpp"
@@ -27,15 +28,6 @@ namespace kestrune {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-SynthConfig year_config() {
-  SynthConfig config;
-  config.sessions = 252;
-  config.bar_minutes = 5;
-  config.strikes_each_side = 60;
-  config.expiries_ahead = 3;
-  return config;
-}
 
 double plain_pass(const std::vector<ChainSnapshot>& market) {
   double sum = 0;

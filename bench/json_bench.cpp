@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "bench/year_market.hpp"
 #include "engine/backtest.hpp"
 #include "engine/default_strategy.hpp"
 #include "engine/result.hpp"
@@ -201,17 +202,13 @@ void BM_WriteTree_Nlohmann(benchmark::State& state) {
   set_bytes(state);
 }
 
-// The result of the default strategy over the "year" market (252 sessions of 5-minute bars,
-// 60 strikes each side, 3 expiries ahead), written by the program's own writer.
+// The result of the default strategy over the "year" market, written by the program's own
+// writer.
 const BacktestResult& year_result() {
   static const BacktestResult run = [] {
-    kestrune::SynthConfig config;
-    config.sessions = 252;
-    config.strikes_each_side = 60;
-    config.expiries_ahead = 3;
     const kestrune::StrategySpec strategy = kestrune::default_strategy_spec();
     return *kestrune::run_backtest(strategy, strategy.config,
-                                   kestrune::generate_synthetic_market(config));
+                                   kestrune::generate_synthetic_market(kestrune::year_config()));
   }();
   return run;
 }

@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/year_market.hpp"
 #include "engine/default_strategy.hpp"
 #include "engine/sweep_run.hpp"
 #include "engine/synth.hpp"
@@ -28,15 +29,6 @@ namespace kestrune {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-SynthConfig year_config() {
-  SynthConfig config;
-  config.sessions = 252;
-  config.bar_minutes = 5;
-  config.strikes_each_side = 60;
-  config.expiries_ahead = 3;
-  return config;
-}
 
 const std::vector<ChainSnapshot>& default_market() {
   static const std::vector<ChainSnapshot> market = generate_synthetic_market(SynthConfig{});

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
-#include <system_error>
 #include <utility>
 
+#include "json/number_text.hpp"
 #include "json/utf8.hpp"
 
 namespace kestrune::json {
@@ -43,39 +43,6 @@ int hex_digit(unsigned char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Decimal exponent of the leading significant digit of a number text that from_chars found
-// out of range: from 0 up the value overflowed, below 0 it underflowed to zero.
-std::int64_t decimal_magnitude(const unsigned char* p, const unsigned char* end) {
-  if (*p == '-') ++p;
-  std::int64_t magnitude = -1;
-  bool significant = false;
-  for (; p < end && is_digit(*p); ++p) {
-    if (*p != '0') significant = true;
-    if (significant) ++magnitude;
-  }
-  if (p < end && *p == '.') {
-    for (++p; p < end && is_digit(*p); ++p) {
-      if (significant) continue;
-      if (*p != '0') {
-        significant = true;
-      } else {
-        --magnitude;
-      }
-    }
-  }
-  std::int64_t exponent = 0;
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    for (; p < end; ++p) {
-      if (exponent < 1'000'000'000) exponent = exponent * 10 + (*p - '0');
-    }
-    if (negative) exponent = -exponent;
-  }
-  return magnitude + exponent;
 }
 
 class Parser {
@@ -402,14 +369,10 @@ class Parser {
   }
 
   bool float_value(Value& out, Position start, const unsigned char* first) {
-    double number = 0;
-    const auto [ptr, ec] = std::from_chars(reinterpret_cast<const char*>(first),
-                                           reinterpret_cast<const char*>(p_), number);
-    if (ec == std::errc::result_out_of_range) {
-      if (decimal_magnitude(first, p_) >= 0) return fail(consumed(), "number out of range");
-      number = *first == '-' ? -0.0 : 0.0;
-    }
-    out = Value(number, start, consumed());
+    const auto number = json_number_as_double(std::string_view(
+        reinterpret_cast<const char*>(first), static_cast<std::size_t>(p_ - first)));
+    if (!number) return fail(consumed(), "number out of range");
+    out = Value(*number, start, consumed());
     return true;
   }
 

@@ -77,14 +77,8 @@ char* write_escaped(char* p, std::string_view text) {
   return p;
 }
 
-template <class Integer>
-void write_integer(std::string& out, Integer n) {
-  append_with(out, 20, [n](char* p) { return std::to_chars(p, p + 20, n).ptr; });
-}
-
-}  // namespace
-
-void write_json_string(std::string& out, std::string_view text) {
+// The length of the text once quoted and escaped.
+std::size_t quoted_length(std::string_view text) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = in + text.size();
   std::size_t length = 2;
@@ -98,16 +92,30 @@ void write_json_string(std::string& out, std::string_view text) {
     in += piece.in;
     length += piece.out;
   }
-  append_with(out, length, [text, length](char* p) {
-    *p++ = '"';
-    if (length == text.size() + 2) {
-      p = std::copy(text.begin(), text.end(), p);
-    } else {
-      p = write_escaped(p, text);
-    }
-    *p++ = '"';
-    return p;
-  });
+  return length;
+}
+
+char* write_quoted(char* p, std::string_view text, std::size_t quoted_length) {
+  *p++ = '"';
+  if (quoted_length == text.size() + 2) {
+    p = std::copy(text.begin(), text.end(), p);
+  } else {
+    p = write_escaped(p, text);
+  }
+  *p++ = '"';
+  return p;
+}
+
+template <class Integer>
+void write_integer(std::string& out, Integer n) {
+  append_with(out, 20, [n](char* p) { return std::to_chars(p, p + 20, n).ptr; });
+}
+
+}  // namespace
+
+void write_json_string(std::string& out, std::string_view text) {
+  const std::size_t length = quoted_length(text);
+  append_with(out, length, [text, length](char* p) { return write_quoted(p, text, length); });
 }
 
 void Writer::newline() {
@@ -126,10 +134,25 @@ void Writer::before_value() {
   if (layout_ == Layout::pretty) newline();
 }
 
+// Separator, indentation, name and colon in one piece: keys are half of what a record writes.
 void Writer::key(std::string_view name) {
-  before_value();
-  write_json_string(out_, name);
-  out_ += layout_ == Layout::pretty ? ": " : ":";
+  const std::size_t name_length = quoted_length(name);
+  const bool comma = !first_in_container_;
+  const bool pretty = layout_ == Layout::pretty;
+  const std::size_t indent = pretty ? std::size_t{depth_} * 2 : 0;
+  const std::size_t length = comma + (pretty ? 1 + indent : 0) + name_length + (pretty ? 2 : 1);
+  append_with(out_, length, [&](char* p) {
+    if (comma) *p++ = ',';
+    if (pretty) {
+      *p++ = '\n';
+      p = std::fill_n(p, indent, ' ');
+    }
+    p = write_quoted(p, name, name_length);
+    *p++ = ':';
+    if (pretty) *p++ = ' ';
+    return p;
+  });
+  first_in_container_ = false;
   after_key_ = true;
 }
 

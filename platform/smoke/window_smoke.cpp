@@ -1,6 +1,7 @@
 // Window smoke test, run under xvfb-run: starts the real window host on a fresh data folder,
 // waits until the page shows the core's answer (the engine version), checks that the content
-// security policy blocks an inline script, and that the start left the data folder absent.
+// security policy blocks an inline script, that the start left the data folder absent, and
+// that closing the window ends the program.
 // Prints the start-up timings; exits 0 when every check holds.
 //
 // KESTRUNE_SMOKE_SCREENSHOT=FILE.png also saves what the view shows.
@@ -57,6 +58,7 @@ return JSON.stringify({
 
 struct Smoke {
   Clock::time_point started = Clock::now();
+  Clock::time_point opened;
   Clock::time_point loaded;
   std::filesystem::path xdg_data_home;
   GtkWindow* window = nullptr;
@@ -72,12 +74,22 @@ long long ms_since_start(Clock::time_point at) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(at - smoke().started).count();
 }
 
-[[noreturn]] void finish(bool ok, const std::string& message) {
+void report(bool ok, const std::string& message) {
   std::printf("%s: %s\n", ok ? "ok" : "FAILED", message.c_str());
   std::fflush(stdout);
   std::error_code ignored;
   std::filesystem::remove_all(smoke().xdg_data_home, ignored);
+}
+
+[[noreturn]] void finish(bool ok, const std::string& message) {
+  report(ok, message);
   std::_Exit(ok ? EXIT_SUCCESS : EXIT_FAILURE);
+}
+
+// Closing the window must end the program with status 0.
+void pass(const std::string& message) {
+  report(true, message);
+  gtk_window_close(smoke().window);
 }
 
 bool contains(std::string_view text, std::string_view part) {
@@ -119,11 +131,9 @@ void judge(const std::string& result) {
       answered_at(result) -
       std::chrono::duration_cast<std::chrono::milliseconds>(smoke().started.time_since_epoch())
           .count();
-  const long long loaded_ms = ms_since_start(smoke().loaded);
-  finish(true, "page loaded after " + std::to_string(loaded_ms) +
-                   " ms, core's first answer shown "
-                   "after " +
-                   std::to_string(answered_ms) + " ms from start");
+  pass("from start: window shown " + std::to_string(ms_since_start(smoke().opened)) +
+       " ms, page loaded " + std::to_string(ms_since_start(smoke().loaded)) +
+       " ms, core's first answer shown " + std::to_string(answered_ms) + " ms");
 }
 
 void checked(GObject* source, GAsyncResult* result, gpointer) {
@@ -175,6 +185,7 @@ int main(int argc, char** argv) {
   }
   kestrune::run_window_application(
       argc, argv, {.opened = [](GtkWindow* window, WebKitWebView* view) {
+        smoke().opened = Clock::now();
         smoke().window = window;
         g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), nullptr);
       }});

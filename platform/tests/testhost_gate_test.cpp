@@ -5,6 +5,7 @@
 namespace kestrune {
 namespace {
 
+const std::string kOtherToken(64, 'd');
 const TesthostGate kGate{"127.0.0.1:4321", "http://127.0.0.1:4321", std::string(64, 'c'), 100};
 
 RequestHead good_call() {
@@ -42,7 +43,7 @@ TEST(TesthostGate, DecidesEveryRequestFromItsHead) {
       {"GET", with([](RequestHead& h) { h.method = "GET"; }), 405},
       {"OPTIONS", with([](RequestHead& h) { h.method = "OPTIONS"; }), 405},
       {"no token", with([](RequestHead& h) { h.token.reset(); }), 403},
-      {"wrong token", with([](RequestHead& h) { h.token = std::string(64, 'd'); }), 403},
+      {"wrong token", with([](RequestHead& h) { h.token = kOtherToken; }), 403},
       {"no origin", with([](RequestHead& h) { h.origin.reset(); }), 403},
       {"null origin", with([](RequestHead& h) { h.origin = "null"; }), 403},
       {"origin with path", with([](RequestHead& h) { h.origin = "http://127.0.0.1:4321/"; }), 403},

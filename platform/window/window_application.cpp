@@ -15,6 +15,7 @@
 #include "platform/main_queue.hpp"
 #include "platform/page_assets.hpp"
 #include "platform/startup_failure.hpp"
+#include "platform/window/file_save_dialog.hpp"
 #include "platform/window/page_scheme.hpp"
 #include "platform/window/view_lockdown.hpp"
 #include "platform/window/window_bridge.hpp"
@@ -66,6 +67,8 @@ void run_window_application(int argc, char** argv, WindowHooks hooks) {
   // All of these live until the process ends with _Exit below.
   std::unique_ptr<AppState> state = make_app_state(*data_dir);
   MainQueue queue;
+  MainLoopSaveDialog save_dialog(queue, native_save_dialog());
+  queue.set_save_dialog(&save_dialog);
   BlockingPool pool;
   WindowBridge bridge(CoreParts{*state, queue, pool, shell_commands()}, std::move(*key));
 

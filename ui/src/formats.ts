@@ -97,7 +97,12 @@ export function format_count(count: number): string {
   return count.toLocaleString();
 }
 
-export function format_percent(value: number, decimals: number): string {
+// A number with a fixed count of decimals; a value that rounds to zero carries no minus sign.
+export function format_fixed(value: number, decimals: number): string {
   const text = value.toFixed(decimals);
-  return `${/[1-9]/.test(text) ? text : text.replace("-", "")}%`;
+  return /[1-9]/.test(text) ? text : text.replace("-", "");
+}
+
+export function format_percent(value: number, decimals: number): string {
+  return `${format_fixed(value, decimals)}%`;
 }

@@ -80,7 +80,7 @@ test("the shell error shows the last opening failure to arrive", async () => {
 
 test("a chain held at start shows its facts", async () => {
   const { page, problems } = await open_with({ answers: start_answers({ loaded_chain: [{ ok: true, val: CHAIN }] }) });
-  const facts = page.locator('section[aria-label="Backtests"] .fact');
+  const facts = page.locator('section[aria-label="Backtests"] .strip-head .fact');
   await facts.first().waitFor({ state: "attached" });
   assert.deepEqual(await facts.evaluateAll((items) => items.map((item) => item.textContent)), [
     "RootSPXW",

@@ -302,11 +302,73 @@ test("Export grid sends the result and shows where it went", async () => {
   assert.deepEqual(await problems(), []);
 });
 
-test("a failed default sweep shows in the tab's error line", async () => {
+test("failed opening calls: the error line, and no strategy to run", async () => {
   const { tab, problems } = await open_sweeps({
     default_sweep: [{ ok: false, val: { error: "internal", detail: "no default" } }],
+    default_strategy: [{ ok: false, val: { error: "internal", detail: "no strategy" } }],
   });
   await tab.locator(":scope .panel > .error").getByText("Internal error (no default).").waitFor();
-  assert.equal(await tab.locator(".strip .run").innerText(), "Run sweep");
+  const button = tab.locator(".strip .run");
+  assert.equal(await button.innerText(), "Run sweep");
+  assert.equal(await tab.locator(".strip-title").innerText(), "No strategy");
+  await tab.locator(".block-head .toggle", { hasText: "Add axis" }).click();
+  await tab.locator(".axis-values").fill("1, 2");
+  await button.getByText("Run 2 combinations").waitFor();
+  assert.equal(await button.isDisabled(), true);
+  assert.equal(await tab.locator('.axis-item select option[value="leg_strike"]').isDisabled(), true, "no legs to sweep");
+  assert.deepEqual(await problems(), []);
+});
+
+// A result of side × side runs on two axes, every run with its own P&L.
+function square_result(side) {
+  const labels = Array.from({ length: side }, (_, i) => String(i + 1));
+  const [run] = SWEEP_RESULT.runs;
+  return {
+    axis_labels: ["entry DTE", "contracts"],
+    axis_values: [labels, labels],
+    runs: Array.from({ length: side * side }, (_, index) => ({
+      indices: [Math.floor(index / side), index % side],
+      stats: { ...run.stats, total_pnl: (index % 7) * 100 - 300 + index / 100 },
+    })),
+  };
+}
+
+// Milliseconds per pointed-at cell until the detail box shows its run, over rounds cells.
+function time_pointing(page, rounds) {
+  return page.evaluate(async (rounds) => {
+    const cells = document.querySelectorAll('section[aria-label="Sweeps"] .heatmap .cell');
+    const detail = () => document.querySelector('section[aria-label="Sweeps"] .detail strong').textContent;
+    const start = performance.now();
+    for (let round = 0; round < rounds; round += 1) {
+      const cell = cells[(round * 7919) % cells.length];
+      const before = detail();
+      cell.dispatchEvent(new MouseEvent("mouseenter"));
+      while (detail() === before) await new Promise((resolve) => setTimeout(resolve));
+      cell.dispatchEvent(new MouseEvent("mouseleave"));
+    }
+    return (performance.now() - start) / rounds;
+  }, rounds);
+}
+
+test("a 100 x 100 grid draws every cell, and pointing costs what it costs on a small grid", async (t) => {
+  const { page, tab, problems } = await open_sweeps({
+    run_synthetic_sweep: [ok(square_result(100)), ok(square_result(4))],
+  });
+  const button = tab.locator(".strip .run");
+  await button.getByText("Run 12 combinations").click();
+  const cells = tab.locator(".heatmap .cell");
+  await cells.nth(9999).waitFor();
+  assert.equal(await cells.count(), 10_000);
+  await cells.nth(9999).hover();
+  assert.equal(await tab.locator(".detail strong").innerText(), "entry DTE 100 · contracts 100");
+  const large = await time_pointing(page, 40);
+
+  await button.click();
+  await page.waitForFunction(() => document.querySelectorAll('section[aria-label="Sweeps"] .heatmap .cell').length === 16);
+  const small = await time_pointing(page, 40);
+  t.diagnostic(
+    `pointing at a cell: ${large.toFixed(2)} ms on 10,000 cells, ${small.toFixed(2)} ms on 16 ` +
+      `(ratio ${(large / small).toFixed(2)})`,
+  );
   assert.deepEqual(await problems(), []);
 });

@@ -15,10 +15,10 @@ const ARGS = [
   "--disable-sync",
 ];
 
-export function launch_browser() {
+export function launch_browser(extra_args = []) {
   return chromium.launch({
     executablePath: process.env.KESTRUNE_CHROMIUM ?? "/usr/bin/chromium",
-    args: ARGS,
+    args: [...ARGS, ...extra_args],
     headless: true,
   });
 }
