@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/tests/library_fixture.hpp"
@@ -21,9 +21,20 @@ using testing::TempFolder;
 using testing::with_member_first;
 using testing::write_text;
 
-bool has_position_suffix(const std::string& text) {
-  static const std::regex suffix(".+ at line [0-9]+ column [0-9]+$");
-  return std::regex_match(text, suffix);
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// "... at line L column C"
+bool has_position_suffix(std::string_view text) {
+  const std::size_t line = text.rfind(" at line ");
+  const std::size_t column = text.rfind(" column ");
+  if (line == std::string_view::npos || line == 0 || column == std::string_view::npos ||
+      column < line) {
+    return false;
+  }
+  return all_digits(text.substr(line + 9, column - line - 9)) &&
+         all_digits(text.substr(column + 8));
 }
 
 TEST(StrategyFileReader, Table) {
