@@ -1,5 +1,5 @@
 #pragma once
-// JSON forms of the sweep records: the spec (written for default_sweep, read from the page),
+// JSON forms of the sweep records: the SweepSpec (written for default_sweep, read from the page),
 // the result (written as the answer, read back for the export) and the error's value tree.
 
 #include <cstdint>
