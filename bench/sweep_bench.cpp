@@ -1,8 +1,8 @@
 // Parameter sweeps on generated markets, on every core against one worker measured in the same
 // run.
 //
-//   build/release/bench/sweep_bench --benchmark_repetitions=5 \
-//       --benchmark_report_aggregates_only=true
+//   build/release/bench/sweep_bench --benchmark_repetitions=5
+//   --benchmark_report_aggregates_only=true
 //
 // Counters: runs_per_s on every core and on one worker; x_one_worker, the one-worker time over
 // the every-core time (the speed-up); efficiency, that speed-up over the core count;

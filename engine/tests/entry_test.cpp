@@ -83,7 +83,9 @@ TEST(OpenPositionTest, ExpiryChoice) {
         open_position(strategy({leg(kPut, Side::short_, StrikeMode::absolute, 5000)}, c.dte),
                       config(), snapshot_of(quotes), 1);
     ASSERT_EQ(position.has_value(), c.chosen.has_value());
-    if (position) EXPECT_EQ(position->legs[0].expiry, kDay + *c.chosen);
+    if (position) {
+      EXPECT_EQ(position->legs[0].expiry, kDay + *c.chosen);
+    }
   }
 }
 
@@ -145,7 +147,9 @@ TEST(OpenPositionTest, StrikeChoiceByOffsetAndAbsolute) {
     const auto position = open_position(strategy({leg(kPut, Side::long_, c.mode, c.value)}),
                                         config(), snapshot_of(c.quotes), 1);
     ASSERT_EQ(position.has_value(), c.chosen.has_value()) << c.what;
-    if (position) EXPECT_EQ(position->legs[0].strike, *c.chosen) << c.what;
+    if (position) {
+      EXPECT_EQ(position->legs[0].strike, *c.chosen) << c.what;
+    }
   }
 }
 
@@ -187,7 +191,9 @@ TEST(OpenPositionTest, StrikeChoiceByDelta) {
     const auto position = open_position(strategy({leg(kPut, Side::short_, c.mode, c.value)}, 1),
                                         config(), snapshot_of(c.quotes, 5000, minute), 1);
     ASSERT_EQ(position.has_value(), c.chosen.has_value()) << c.what;
-    if (position) EXPECT_EQ(position->legs[0].strike, *c.chosen) << c.what;
+    if (position) {
+      EXPECT_EQ(position->legs[0].strike, *c.chosen) << c.what;
+    }
   }
 }
 

@@ -16,9 +16,15 @@ TEST(PageAssets, EveryEmbeddedFileDecodesWithAKnownType) {
   EXPECT_NE(assets->find("/index.html")->body.find("<div id=\"root\">"), std::string::npos);
   for (const auto& [path, file] : assets->files) {
     EXPECT_TRUE(path.starts_with("/index.html") || path.starts_with("/assets/")) << path;
-    if (path.ends_with(".js")) EXPECT_EQ(file.mime, "text/javascript; charset=utf-8") << path;
-    if (path.ends_with(".css")) EXPECT_EQ(file.mime, "text/css; charset=utf-8") << path;
-    if (path.ends_with(".woff2")) EXPECT_EQ(file.mime, "font/woff2") << path;
+    if (path.ends_with(".js")) {
+      EXPECT_EQ(file.mime, "text/javascript; charset=utf-8") << path;
+    }
+    if (path.ends_with(".css")) {
+      EXPECT_EQ(file.mime, "text/css; charset=utf-8") << path;
+    }
+    if (path.ends_with(".woff2")) {
+      EXPECT_EQ(file.mime, "font/woff2") << path;
+    }
   }
 }
 
@@ -56,7 +62,9 @@ TEST(PageAssets, DamagedOrResizedFilesFailTheStart) {
   for (const Case& c : cases) {
     const auto assets = decode_page_files(std::span(&c.file, 1));
     EXPECT_EQ(assets.has_value(), c.ok) << c.name;
-    if (assets) EXPECT_EQ(assets->find("/")->body, "hi") << c.name;
+    if (assets) {
+      EXPECT_EQ(assets->find("/")->body, "hi") << c.name;
+    }
   }
 }
 
