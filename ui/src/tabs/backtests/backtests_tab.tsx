@@ -9,7 +9,7 @@ import { chain_facts } from "../../texts";
 import type { TabProps } from "../../shell_state";
 import type { BacktestView } from "./backtest_views";
 import { ChartBlock } from "./chart_block";
-import { spec_facts } from "./spec_facts";
+import { spec_facts } from "./strategy_facts";
 import { StatsGrid } from "./stats_grid";
 import { skipped_note } from "./trade_cells";
 import { TradesTable } from "./trades_table";
