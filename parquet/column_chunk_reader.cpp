@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
-#include "parquet/byte_stream_split_decoder.hpp"
-#include "parquet/delta_binary_packed_decoder.hpp"
-#include "parquet/dictionary_decoder.hpp"
 #include "parquet/error_text.hpp"
+#include "parquet/format_names.hpp"
 #include "parquet/metadata_reader.hpp"
-#include "parquet/plain_decoder.hpp"
 #include "parquet/rle_hybrid_decoder.hpp"
 #include "parquet/snappy_decompressor.hpp"
 
@@ -21,70 +19,6 @@ namespace {
 // many times over, and a damaged size cannot make the reader allocate more.
 constexpr std::int64_t kMaxPageBytes = std::int64_t{1} << 28;
 
-std::string_view codec_name(Codec codec) {
-  switch (codec) {
-    case Codec::uncompressed:
-      return "UNCOMPRESSED";
-    case Codec::snappy:
-      return "SNAPPY";
-    case Codec::gzip:
-      return "GZIP";
-    case Codec::lzo:
-      return "LZO";
-    case Codec::brotli:
-      return "BROTLI";
-    case Codec::lz4:
-      return "LZ4";
-    case Codec::zstd:
-      return "ZSTD";
-    case Codec::lz4_raw:
-      return "LZ4_RAW";
-  }
-  return "unknown";
-}
-
-std::string_view encoding_name(Encoding encoding) {
-  switch (encoding) {
-    case Encoding::plain:
-      return "PLAIN";
-    case Encoding::plain_dictionary:
-      return "PLAIN_DICTIONARY";
-    case Encoding::rle:
-      return "RLE";
-    case Encoding::bit_packed:
-      return "BIT_PACKED";
-    case Encoding::delta_binary_packed:
-      return "DELTA_BINARY_PACKED";
-    case Encoding::delta_length_byte_array:
-      return "DELTA_LENGTH_BYTE_ARRAY";
-    case Encoding::delta_byte_array:
-      return "DELTA_BYTE_ARRAY";
-    case Encoding::rle_dictionary:
-      return "RLE_DICTIONARY";
-    case Encoding::byte_stream_split:
-      return "BYTE_STREAM_SPLIT";
-  }
-  return "unknown";
-}
-
-std::string_view type_name(PhysicalType type) {
-  switch (type) {
-    case PhysicalType::boolean:
-      return "BOOLEAN";
-    case PhysicalType::int32:
-      return "INT32";
-    case PhysicalType::double_:
-      return "DOUBLE";
-    default:
-      return "other";
-  }
-}
-
-std::uint32_t load_u32(std::span<const std::uint8_t> bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[3]} << 24;
-}
-
 std::string_view as_chars(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -92,6 +26,30 @@ std::string_view as_chars(std::span<const std::uint8_t> bytes) {
 template <typename T>
 std::span<std::uint8_t> as_bytes(std::span<T> values) {
   return {reinterpret_cast<std::uint8_t*>(values.data()), values.size_bytes()};
+}
+
+// Where a chunk's pages lie (from its dictionary page when it has one), when that is inside
+// the file's data.
+struct ChunkRange {
+  std::uint64_t start = 0;
+  std::uint64_t size = 0;
+};
+
+std::int64_t chunk_start(const ColumnMetaData& meta) {
+  return meta.dictionary_page_offset && *meta.dictionary_page_offset < meta.data_page_offset
+             ? *meta.dictionary_page_offset
+             : meta.data_page_offset;
+}
+
+std::optional<ChunkRange> chunk_range(const ColumnMetaData& meta, std::uint64_t data_end) {
+  const std::int64_t start = chunk_start(meta);
+  const auto end = static_cast<std::int64_t>(data_end);
+  if (start < 4 || start > end || meta.total_compressed_size < 0 ||
+      meta.total_compressed_size > end - start) {
+    return std::nullopt;
+  }
+  return ChunkRange{static_cast<std::uint64_t>(start),
+                    static_cast<std::uint64_t>(meta.total_compressed_size)};
 }
 
 }  // namespace
@@ -103,7 +61,6 @@ struct ColumnChunkReader::Chunk {
   ChunkValues out;
   std::size_t rows = 0;
   std::size_t done = 0;
-  bool has_dictionary = false;
 
   ReadError error(std::string_view what) const {
     return ReadError::format(error_text("column ", column.element->name, ": ", what));
@@ -121,9 +78,35 @@ std::expected<std::size_t, ReadError> group_rows(const Footer& footer, std::size
   return static_cast<std::size_t>(rows);
 }
 
+std::expected<LoadedBytes, ReadError> ColumnChunkReader::load_chunks(
+    const ByteSource& source, const Footer& footer, std::size_t group,
+    std::span<const LeafColumn* const> columns) {
+  const RowGroup& row_group = footer.metadata.row_groups.at(group);
+  std::optional<ChunkRange> span;
+  for (const LeafColumn* column : columns) {
+    if (column->index >= row_group.columns.size()) continue;
+    const auto range = chunk_range(row_group.columns[column->index].meta_data, footer.data_end);
+    if (!range) continue;
+    if (!span) {
+      span = range;
+    } else {
+      const std::uint64_t end = std::max(span->start + span->size, range->start + range->size);
+      span->start = std::min(span->start, range->start);
+      span->size = end - span->start;
+    }
+  }
+  if (!span) return LoadedBytes{};
+  const std::span<std::uint8_t> bytes = loaded_.get(span->size);
+  if (auto read = source.read(span->start, bytes); !read) {
+    return std::unexpected(ReadError::io(read.error()));
+  }
+  return LoadedBytes{span->start, bytes};
+}
+
 std::expected<void, ReadError> ColumnChunkReader::read(const ByteSource& source,
                                                        const Footer& footer, std::size_t group,
-                                                       const LeafColumn& column, ChunkValues out) {
+                                                       const LeafColumn& column, ChunkValues out,
+                                                       const LoadedBytes& loaded) {
   const RowGroup& row_group = footer.metadata.row_groups.at(group);
   const std::string& name = column.element->name;
   const auto refuse = [&](std::string_view what) {
@@ -153,39 +136,41 @@ std::expected<void, ReadError> ColumnChunkReader::read(const ByteSource& source,
         error_text("chunk of ", meta.num_values, " values in a group of ", rows, " rows"));
   }
 
-  const std::int64_t start =
-      meta.dictionary_page_offset && *meta.dictionary_page_offset < meta.data_page_offset
-          ? *meta.dictionary_page_offset
-          : meta.data_page_offset;
-  const std::int64_t end = static_cast<std::int64_t>(footer.data_end);
-  if (start < 4 || start > end || meta.total_compressed_size < 0 ||
-      meta.total_compressed_size > end - start) {
-    return refuse(error_text("chunk of ", meta.total_compressed_size, " bytes at ", start,
-                             " lies outside the file's data"));
+  const auto range = chunk_range(meta, footer.data_end);
+  if (!range) {
+    return refuse(error_text("chunk of ", meta.total_compressed_size, " bytes at ",
+                             chunk_start(meta), " lies outside the file's data"));
   }
-  chunk_.resize(static_cast<std::size_t>(meta.total_compressed_size));
-  if (auto read = source.read(static_cast<std::uint64_t>(start), chunk_); !read) {
-    return std::unexpected(ReadError::io(read.error()));
+  std::span<const std::uint8_t> bytes;
+  if (range->start >= loaded.offset && range->start - loaded.offset <= loaded.bytes.size() &&
+      range->size <= loaded.bytes.size() - (range->start - loaded.offset)) {
+    bytes = loaded.bytes.subspan(range->start - loaded.offset, range->size);
+  } else {
+    const std::span<std::uint8_t> read_bytes = chunk_.get(range->size);
+    if (auto read = source.read(range->start, read_bytes); !read) {
+      return std::unexpected(ReadError::io(read.error()));
+    }
+    bytes = read_bytes;
   }
 
   Chunk state{column, meta, out, rows};
+  dictionary_.present = false;  // a dictionary serves its own chunk only
   std::size_t pos = 0;
   while (state.done < rows) {
-    if (pos >= chunk_.size()) {
+    if (pos >= bytes.size()) {
       return refuse(error_text("pages end after ", state.done, " of ", rows, " values"));
     }
-    auto header = read_page_header(as_chars(std::span(chunk_).subspan(pos)));
+    auto header = read_page_header(as_chars(bytes.subspan(pos)));
     if (!header) return refuse("page header: " + header.error());
     pos += header->length;
     const PageHeader& h = header->header;
     if (h.compressed_page_size < 0 || h.uncompressed_page_size < 0 ||
         h.uncompressed_page_size > kMaxPageBytes ||
-        static_cast<std::size_t>(h.compressed_page_size) > chunk_.size() - pos) {
+        static_cast<std::size_t>(h.compressed_page_size) > bytes.size() - pos) {
       return refuse(error_text("page of ", h.compressed_page_size, " bytes (",
                                h.uncompressed_page_size, " decompressed) does not fit its chunk"));
     }
-    const auto body = std::span<const std::uint8_t>(chunk_).subspan(
-        pos, static_cast<std::size_t>(h.compressed_page_size));
+    const auto body = bytes.subspan(pos, static_cast<std::size_t>(h.compressed_page_size));
     pos += body.size();
     if (auto page = read_page(state, h, body); !page) return page;
   }
@@ -214,17 +199,17 @@ std::expected<std::span<const std::uint8_t>, ReadError> ColumnChunkReader::decom
     }
     return in;
   }
-  page_.resize(size);
+  const std::span<std::uint8_t> page = page_.get(size);
   auto done =
-      chunk.meta.codec == Codec::zstd ? zstd_.decompress(in, page_) : snappy_decompress(in, page_);
+      chunk.meta.codec == Codec::zstd ? zstd_.decompress(in, page) : snappy_decompress(in, page);
   if (!done) return chunk.fail(done.error());
-  return std::span<const std::uint8_t>(page_);
+  return std::span<const std::uint8_t>(page);
 }
 
 std::expected<void, ReadError> ColumnChunkReader::read_dictionary(
     Chunk& chunk, const PageHeader& header, std::span<const std::uint8_t> body) {
   if (!header.dictionary_page_header) return chunk.fail("dictionary page without its header");
-  if (chunk.has_dictionary || chunk.done > 0) return chunk.fail("dictionary page after values");
+  if (dictionary_.present || chunk.done > 0) return chunk.fail("dictionary page after values");
   const DictionaryPageHeader& h = *header.dictionary_page_header;
   if (h.encoding != Encoding::plain && h.encoding != Encoding::plain_dictionary) {
     return chunk.fail(error_text("dictionary encoded as ", encoding_name(h.encoding)));
@@ -236,20 +221,10 @@ std::expected<void, ReadError> ColumnChunkReader::read_dictionary(
   }
   auto bytes = decompress(chunk, body, static_cast<std::size_t>(header.uncompressed_page_size));
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  const auto n = static_cast<std::size_t>(h.num_values);
-  std::expected<std::size_t, std::string> decoded;
-  if (std::holds_alternative<std::span<std::int32_t>>(chunk.out)) {
-    int_dictionary_.resize(n);
-    decoded = decode_plain(*bytes, std::span(int_dictionary_));
-  } else if (std::holds_alternative<std::span<double>>(chunk.out)) {
-    double_dictionary_.resize(n);
-    decoded = decode_plain(*bytes, std::span(double_dictionary_));
-  } else {
-    boolean_dictionary_.resize(n);
-    decoded = decode_plain_booleans(*bytes, boolean_dictionary_);
+  const auto entries = static_cast<std::size_t>(h.num_values);
+  if (auto decoded = decode_dictionary_page(*bytes, entries, chunk.out, dictionary_); !decoded) {
+    return chunk.fail(decoded.error());
   }
-  if (!decoded) return chunk.fail(decoded.error());
-  chunk.has_dictionary = true;
   return {};
 }
 
@@ -294,12 +269,10 @@ std::expected<void, ReadError> ColumnChunkReader::read_data_page(
                                    encoding_name(h.definition_level_encoding),
                                    " are not supported"));
     }
-    if (values.size() < 4 || load_u32(values) > values.size() - 4) {
-      return chunk.fail("definition levels run past their page");
-    }
-    const std::size_t length = load_u32(values);
-    if (auto levels = check_levels(chunk, values.subspan(4, length), n); !levels) return levels;
-    values = values.subspan(4 + length);
+    const auto levels = split_length_prefix(values);
+    if (!levels) return chunk.fail("definition levels run past their page");
+    if (auto checked = check_levels(chunk, levels->content, n); !checked) return checked;
+    values = levels->rest;
   }
   return decode_values(chunk, h.encoding, values, n);
 }
@@ -343,73 +316,23 @@ std::expected<void, ReadError> ColumnChunkReader::read_data_page_v2(
 std::expected<void, ReadError> ColumnChunkReader::check_levels(Chunk& chunk,
                                                                std::span<const std::uint8_t> runs,
                                                                std::size_t count) {
-  levels_.resize(count);
-  if (auto decoded = decode_rle_hybrid_bits(runs, levels_); !decoded) {
+  const std::span<std::uint8_t> levels = levels_.get(count);
+  if (auto decoded = decode_rle_hybrid_bits(runs, levels); !decoded) {
     return chunk.fail("definition levels: " + decoded.error());
   }
-  if (std::memchr(levels_.data(), 0, levels_.size()) != nullptr)
+  if (!levels.empty() && std::memchr(levels.data(), 0, levels.size()) != nullptr) {
     return chunk.fail("null values are not supported");
+  }
   return {};
 }
 
 std::expected<void, ReadError> ColumnChunkReader::decode_values(
     Chunk& chunk, Encoding encoding, std::span<const std::uint8_t> values, std::size_t count) {
-  const auto unsupported = [&] {
-    return chunk.fail(error_text(
-        "encoding ", encoding_name(encoding), " of ",
-        type_name(chunk.column.element->type.value_or(PhysicalType::int32)), " is not supported"));
-  };
-  std::expected<void, std::string> decoded;
-  const auto keep = [&](auto result) {
-    if (!result) decoded = std::unexpected(std::move(result.error()));
-  };
-  const bool dictionary =
-      encoding == Encoding::plain_dictionary || encoding == Encoding::rle_dictionary;
-  if (dictionary && !chunk.has_dictionary) return chunk.fail("dictionary page missing");
-
-  if (auto* ints = std::get_if<std::span<std::int32_t>>(&chunk.out)) {
-    const auto out = ints->subspan(chunk.done, count);
-    if (encoding == Encoding::plain) {
-      keep(decode_plain(values, out));
-    } else if (dictionary) {
-      keep(
-          decode_dictionary(values, std::span<const std::int32_t>(int_dictionary_), indices_, out));
-    } else if (encoding == Encoding::delta_binary_packed) {
-      keep(decode_delta_binary_packed(values, out));
-    } else if (encoding == Encoding::byte_stream_split) {
-      keep(decode_byte_stream_split(values, out));
-    } else {
-      return unsupported();
-    }
-  } else if (auto* doubles = std::get_if<std::span<double>>(&chunk.out)) {
-    const auto out = doubles->subspan(chunk.done, count);
-    if (encoding == Encoding::plain) {
-      keep(decode_plain(values, out));
-    } else if (dictionary) {
-      keep(decode_dictionary(values, std::span<const double>(double_dictionary_), indices_, out));
-    } else if (encoding == Encoding::byte_stream_split) {
-      keep(decode_byte_stream_split(values, out));
-    } else {
-      return unsupported();
-    }
-  } else {
-    const auto out = std::get<std::span<std::uint8_t>>(chunk.out).subspan(chunk.done, count);
-    if (encoding == Encoding::plain) {
-      keep(decode_plain_booleans(values, out));
-    } else if (dictionary) {
-      keep(decode_dictionary(values, std::span<const std::uint8_t>(boolean_dictionary_), indices_,
-                             out));
-    } else if (encoding == Encoding::rle) {
-      // RLE booleans carry a four-byte length in both page versions.
-      if (values.size() < 4 || load_u32(values) > values.size() - 4) {
-        return chunk.fail("RLE booleans run past their page");
-      }
-      keep(decode_rle_hybrid_bits(values.subspan(4, load_u32(values)), out));
-    } else {
-      return unsupported();
-    }
+  const ChunkValues out = std::visit(
+      [&](auto all) -> ChunkValues { return all.subspan(chunk.done, count); }, chunk.out);
+  if (auto decoded = decode_page_values(encoding, values, dictionary_, indices_, out); !decoded) {
+    return chunk.fail(decoded.error());
   }
-  if (!decoded) return chunk.fail(decoded.error());
   chunk.done += count;
   return {};
 }

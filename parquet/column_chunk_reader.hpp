@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <expected>
 #include <span>
-#include <variant>
 #include <vector>
 
 #include "parquet/byte_source.hpp"
 #include "parquet/flat_schema.hpp"
 #include "parquet/footer.hpp"
+#include "parquet/page_values.hpp"
 #include "parquet/read_error.hpp"
+#include "parquet/scratch_buffer.hpp"
 #include "parquet/zstd_decompressor.hpp"
 
 namespace kestrune::parquet {
@@ -26,17 +27,27 @@ inline constexpr std::int64_t kMaxGroupRows = std::int64_t{1} << 24;
 // The rows of a row group, checked against the bound.
 std::expected<std::size_t, ReadError> group_rows(const Footer& footer, std::size_t group);
 
-// Where a chunk's values go: INT32 as int32, DOUBLE as double, BOOLEAN as bytes of 0 or 1.
-using ChunkValues =
-    std::variant<std::span<std::int32_t>, std::span<double>, std::span<std::uint8_t>>;
+// Bytes of a file from `offset`, read ahead for several chunks at once.
+struct LoadedBytes {
+  std::uint64_t offset = 0;
+  std::span<const std::uint8_t> bytes;
+};
 
 class ColumnChunkReader {
  public:
   // Fills `out` (as many values as the group has rows, of the column's physical type) from
-  // the chunk of `column` in row group `group`. Format errors name the column.
+  // the chunk of `column` in row group `group`, taking its bytes from `loaded` when they lie
+  // there and reading them otherwise. Format errors name the column.
   std::expected<void, ReadError> read(const ByteSource& source, const Footer& footer,
-                                      std::size_t group, const LeafColumn& column,
-                                      ChunkValues out);
+                                      std::size_t group, const LeafColumn& column, ChunkValues out,
+                                      const LoadedBytes& loaded = {});
+
+  // Reads the span of the group's chunks of these columns with one read, for the reads that
+  // follow (valid until the next load). Chunks whose place is damaged are left out, so that
+  // their reads report it.
+  std::expected<LoadedBytes, ReadError> load_chunks(const ByteSource& source, const Footer& footer,
+                                                    std::size_t group,
+                                                    std::span<const LeafColumn* const> columns);
 
  private:
   struct Chunk;
@@ -57,13 +68,12 @@ class ColumnChunkReader {
       Chunk& chunk, std::span<const std::uint8_t> in, std::size_t size);
 
   ZstdDecompressor zstd_;
-  std::vector<std::uint8_t> chunk_;
-  std::vector<std::uint8_t> page_;
-  std::vector<std::uint8_t> levels_;
-  std::vector<std::uint32_t> indices_;
-  std::vector<std::int32_t> int_dictionary_;
-  std::vector<double> double_dictionary_;
-  std::vector<std::uint8_t> boolean_dictionary_;
+  ScratchBuffer<std::uint8_t> chunk_;
+  ScratchBuffer<std::uint8_t> loaded_;
+  ScratchBuffer<std::uint8_t> page_;
+  ScratchBuffer<std::uint8_t> levels_;
+  ScratchBuffer<std::uint32_t> indices_;
+  ChunkDictionary dictionary_;
 };
 
 }  // namespace kestrune::parquet

@@ -17,4 +17,9 @@ namespace kestrune::parquet {
 std::expected<std::size_t, std::string> decode_delta_binary_packed(std::span<const std::uint8_t> in,
                                                                    std::span<std::int32_t> out);
 
+// The same with the word-at-a-time kernels only, whatever the processor offers (AVX2 serves the
+// narrower widths otherwise): tests compare the two.
+std::expected<std::size_t, std::string> decode_delta_binary_packed_scalar(
+    std::span<const std::uint8_t> in, std::span<std::int32_t> out);
+
 }  // namespace kestrune::parquet

@@ -79,4 +79,12 @@ std::expected<std::size_t, std::string> decode_rle_hybrid_bits(std::span<const s
   return decode_runs(in, 1, out);
 }
 
+std::optional<LengthPrefixed> split_length_prefix(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 4) return std::nullopt;
+  const std::size_t length = std::size_t{bytes[0]} | std::size_t{bytes[1]} << 8 |
+                             std::size_t{bytes[2]} << 16 | std::size_t{bytes[3]} << 24;
+  if (length > bytes.size() - 4) return std::nullopt;
+  return LengthPrefixed{bytes.subspan(4, length), bytes.subspan(4 + length)};
+}
+
 }  // namespace kestrune::parquet

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -22,5 +23,13 @@ std::expected<std::size_t, std::string> decode_rle_hybrid(std::span<const std::u
 // holding 0 or 1.
 std::expected<std::size_t, std::string> decode_rle_hybrid_bits(std::span<const std::uint8_t> in,
                                                                std::span<std::uint8_t> out);
+
+// Runs framed by a four-byte little-endian length (levels of v1 pages, RLE booleans): the
+// runs and what follows them, or nothing when the length points past the bytes.
+struct LengthPrefixed {
+  std::span<const std::uint8_t> content;
+  std::span<const std::uint8_t> rest;
+};
+std::optional<LengthPrefixed> split_length_prefix(std::span<const std::uint8_t> bytes);
 
 }  // namespace kestrune::parquet

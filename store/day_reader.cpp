@@ -1,5 +1,6 @@
 #include "store/day_reader.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
@@ -50,9 +51,11 @@ class DayFileReader {
 
   std::expected<std::vector<ChainSnapshot>, StoreError> read() {
     const auto& metadata = open_.footer.metadata;
-    std::uint64_t rows = 0;
-    for (const auto& group : metadata.row_groups) rows += group.num_rows > 0 ? group.num_rows : 0;
-    if (rows == 0) return std::vector<ChainSnapshot>{};
+    // A file without rows looks up no column: other writers' empty files may lack some.
+    if (std::none_of(metadata.row_groups.begin(), metadata.row_groups.end(),
+                     [](const parquet::RowGroup& g) { return g.num_rows > 0; })) {
+      return std::vector<ChainSnapshot>{};
+    }
     auto columns = parquet::flat_columns(metadata);
     if (!columns) return std::unexpected(format_error(columns.error()));
     columns_ = std::move(*columns);
@@ -100,11 +103,13 @@ class DayFileReader {
   template <typename T>
   std::expected<std::span<T>, StoreError> decode(std::size_t group,
                                                  const parquet::LeafColumn& column,
-                                                 std::vector<T>& values, std::size_t rows) {
-    values.resize(rows);
-    auto read = buffers_.chunks.read(source_, open_.footer, group, column, std::span<T>(values));
+                                                 parquet::ScratchBuffer<T>& buffer,
+                                                 std::size_t rows,
+                                                 const parquet::LoadedBytes& loaded = {}) {
+    const std::span<T> values = buffer.get(rows);
+    auto read = buffers_.chunks.read(source_, open_.footer, group, column, values, loaded);
     if (!read) return std::unexpected(read_error(read.error()));
-    return std::span<T>(values);
+    return values;
   }
 
   std::expected<std::size_t, StoreError> rows_of(std::size_t group) const {
@@ -189,17 +194,24 @@ class DayFileReader {
     if (!rows) return std::unexpected(rows.error());
     const std::size_t n = *rows;
     DayReadBuffers& b = buffers_;
-    auto minutes = decode(g, *c.minute, b.minutes, n);
+    // The group's chunks in one read, decoded column by column.
+    const parquet::LeafColumn* needed[] = {c.bid,    c.ask,     c.minute, c.expiry,
+                                           c.strike, c.is_call, c.spot};
+    auto loaded = b.chunks.load_chunks(source_, open_.footer, g, needed);
+    if (!loaded) return std::unexpected(read_error(loaded.error()));
+    auto minutes = decode(g, *c.minute, b.minutes, n, *loaded);
     if (!minutes) return std::unexpected(minutes.error());
-    auto expiries = decode(g, *c.expiry, b.expiries, n);
+    auto expiries = decode(g, *c.expiry, b.expiries, n, *loaded);
     if (!expiries) return std::unexpected(expiries.error());
-    auto strikes = decode(g, *c.strike, b.strikes, n);
+    auto strikes = decode(g, *c.strike, b.strikes, n, *loaded);
     if (!strikes) return std::unexpected(strikes.error());
-    auto calls = decode(g, *c.is_call, b.calls, n);
+    auto calls = decode(g, *c.is_call, b.calls, n, *loaded);
     if (!calls) return std::unexpected(calls.error());
-    auto spots = decode(g, *c.spot, b.spots, n);
+    auto spots = decode(g, *c.spot, b.spots, n, *loaded);
     if (!spots) return std::unexpected(spots.error());
-    if (auto prices = decode_prices(g, c, n); !prices) return prices;
+    auto prices = decode_prices(g, c, n, *loaded);
+    if (!prices) return std::unexpected(prices.error());
+    const auto [bids, asks] = *prices;
 
     for (std::size_t i = 0; i < n; ++i) {
       const std::int32_t m = (*minutes)[i];
@@ -208,7 +220,7 @@ class DayFileReader {
       if (at < 0 || cut_.beyond_expiry((*expiries)[i])) continue;
       ChainSnapshot& s = snapshots[static_cast<std::size_t>(at)];
       if (s.quotes.empty()) s.spot = (*spots)[i];
-      s.quotes.push_back(OptionQuote{(*strikes)[i], b.bids[i], b.asks[i], (*expiries)[i],
+      s.quotes.push_back(OptionQuote{(*strikes)[i], bids[i], asks[i], (*expiries)[i],
                                      (*calls)[i] != 0 ? OptionType::call : OptionType::put});
     }
     return {};
@@ -216,30 +228,32 @@ class DayFileReader {
 
   // bids and asks as prices: scaled integers divided by the scale (the ask stored as its
   // spread over the bid, added back with 32-bit wrapping), or floats as they are.
-  std::expected<void, StoreError> decode_prices(std::size_t g, const DayColumns& c, std::size_t n) {
+  std::expected<std::pair<std::span<const double>, std::span<const double>>, StoreError>
+  decode_prices(std::size_t g, const DayColumns& c, std::size_t n,
+                const parquet::LoadedBytes& loaded) {
     DayReadBuffers& b = buffers_;
     if (!open_.meta.price_scale) {
-      auto bids = decode(g, *c.bid, b.bids, n);
+      auto bids = decode(g, *c.bid, b.bids, n, loaded);
       if (!bids) return std::unexpected(bids.error());
-      auto asks = decode(g, *c.ask, b.asks, n);
+      auto asks = decode(g, *c.ask, b.asks, n, loaded);
       if (!asks) return std::unexpected(asks.error());
-      return {};
+      return std::pair<std::span<const double>, std::span<const double>>(*bids, *asks);
     }
-    auto bids = decode(g, *c.bid, b.scaled_bids, n);
+    auto bids = decode(g, *c.bid, b.scaled_bids, n, loaded);
     if (!bids) return std::unexpected(bids.error());
-    auto spreads = decode(g, *c.ask, b.scaled_asks, n);
+    auto spreads = decode(g, *c.ask, b.scaled_asks, n, loaded);
     if (!spreads) return std::unexpected(spreads.error());
     const double scale = *open_.meta.price_scale;
-    b.bids.resize(n);
-    b.asks.resize(n);
+    const std::span<double> bid_prices = b.bids.get(n);
+    const std::span<double> ask_prices = b.asks.get(n);
     for (std::size_t i = 0; i < n; ++i) {
       const std::int32_t bid = (*bids)[i];
       const auto ask = static_cast<std::int32_t>(static_cast<std::uint32_t>((*spreads)[i]) +
                                                  static_cast<std::uint32_t>(bid));
-      b.bids[i] = bid / scale;
-      b.asks[i] = ask / scale;
+      bid_prices[i] = bid / scale;
+      ask_prices[i] = ask / scale;
     }
-    return {};
+    return std::pair<std::span<const double>, std::span<const double>>(bid_prices, ask_prices);
   }
 
   const DayFile& file_;

@@ -7,6 +7,7 @@
 
 #include "engine/chain.hpp"
 #include "parquet/column_chunk_reader.hpp"
+#include "parquet/scratch_buffer.hpp"
 #include "store/cache_layout.hpp"
 #include "store/store_error.hpp"
 
@@ -26,15 +27,15 @@ struct DayReadRequest {
 // Buffers one thread reuses from row group to row group and from day to day.
 struct DayReadBuffers {
   parquet::ColumnChunkReader chunks;
-  std::vector<std::int32_t> minutes;
-  std::vector<std::int32_t> expiries;
-  std::vector<double> strikes;
-  std::vector<std::uint8_t> calls;
-  std::vector<std::int32_t> scaled_bids;
-  std::vector<std::int32_t> scaled_asks;
-  std::vector<double> bids;
-  std::vector<double> asks;
-  std::vector<double> spots;
+  parquet::ScratchBuffer<std::int32_t> minutes;
+  parquet::ScratchBuffer<std::int32_t> expiries;
+  parquet::ScratchBuffer<double> strikes;
+  parquet::ScratchBuffer<std::uint8_t> calls;
+  parquet::ScratchBuffer<std::int32_t> scaled_bids;
+  parquet::ScratchBuffer<std::int32_t> scaled_asks;
+  parquet::ScratchBuffer<double> bids;
+  parquet::ScratchBuffer<double> asks;
+  parquet::ScratchBuffer<double> spots;
 };
 
 // The day's snapshots in minute order, quotes in file order. A missing or damaged file (the

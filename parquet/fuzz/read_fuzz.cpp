@@ -24,19 +24,28 @@ void read_group(ColumnChunkReader& reader, const ByteSource& source, const Foote
   std::vector<std::int32_t> ints;
   std::vector<double> doubles;
   std::vector<std::uint8_t> booleans;
+  // Half the groups through one read of their chunks, as the day reader's second pass.
+  std::vector<const LeafColumn*> all;
+  for (const LeafColumn& column : columns) all.push_back(&column);
+  LoadedBytes loaded;
+  if (group % 2 == 0) {
+    auto read = reader.load_chunks(source, footer, group, all);
+    if (!read) return;
+    loaded = *read;
+  }
   for (const LeafColumn& column : columns) {
     switch (*column.element->type) {
       case PhysicalType::int32:
         ints.resize(rows);
-        (void)reader.read(source, footer, group, column, std::span(ints));
+        (void)reader.read(source, footer, group, column, std::span(ints), loaded);
         break;
       case PhysicalType::double_:
         doubles.resize(rows);
-        (void)reader.read(source, footer, group, column, std::span(doubles));
+        (void)reader.read(source, footer, group, column, std::span(doubles), loaded);
         break;
       case PhysicalType::boolean:
         booleans.resize(rows);
-        (void)reader.read(source, footer, group, column, std::span(booleans));
+        (void)reader.read(source, footer, group, column, std::span(booleans), loaded);
         break;
       default:
         break;  // types a day file never holds

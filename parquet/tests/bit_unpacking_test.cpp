@@ -21,23 +21,16 @@ TEST(BitUnpacking, FormatExampleOfWidthThree) {
 // sees any read past the end, and lengths that end on and off the sixteen-byte slack.
 TEST(BitUnpacking, EveryWidthMatchesBitAtATimePacking) {
   std::mt19937_64 random(7);
-  for (unsigned width = 0; width <= 64; ++width) {
+  for (unsigned width = 0; width <= 32; ++width) {
     for (std::size_t count : {8u, 16u, 24u, 64u, 136u}) {
       std::vector<std::uint64_t> values(count);
-      for (auto& v : values) {
-        v = width == 64 ? random() : random() & ((std::uint64_t{1} << width) - 1);
-      }
+      for (auto& v : values) v = random() & ((std::uint64_t{1} << width) - 1);
       const auto packed = testing::pack_bits(values, width);
       ASSERT_EQ(packed.size(), packed_bytes(count, width));
-      std::vector<std::uint64_t> out(count);
+      std::vector<std::uint32_t> out(count);
       unpack_bits(packed, width, out);
-      EXPECT_EQ(out, values) << "width " << width << ", count " << count;
-      if (width <= 32) {
-        std::vector<std::uint32_t> narrow(count);
-        unpack_bits(packed, width, narrow);
-        EXPECT_TRUE(std::equal(narrow.begin(), narrow.end(), values.begin()))
-            << "width " << width << ", count " << count;
-      }
+      EXPECT_TRUE(std::equal(out.begin(), out.end(), values.begin()))
+          << "width " << width << ", count " << count;
     }
   }
 }

@@ -157,6 +157,13 @@ TEST(ColumnChunkReader, ReadsEveryPageKindOfTheSubset) {
          return column(i32, Codec::zstd, {page});
        }(),
        std::vector<std::int32_t>{5, 6}},
+      {"an empty optional v2 page before the values",
+       column(i32, Codec::zstd,
+              {data_page_v2(Codec::zstd, 0, Encoding::plain, "", ""),
+               data_page_v2(Codec::zstd, 1, Encoding::plain, repeated_bits(1, true),
+                            plain_int32({9}))},
+              optional),
+       std::vector<std::int32_t>{9}},
       {"an index page between data pages is skipped",
        column(i32, Codec::zstd,
               {data_page(Codec::zstd, 1, Encoding::plain, plain_int32({1})), skipped_index_page(),
@@ -318,6 +325,32 @@ TEST(ColumnChunkReader, ChunksAndGroupsMustLieWithinBounds) {
     ASSERT_FALSE(values) << c.name;
     EXPECT_EQ(values.error().message, c.error) << c.name;
   }
+}
+
+// One reader reads chunk after chunk: a dictionary of one chunk must not serve the next.
+TEST(ColumnChunkReader, ADictionaryServesItsOwnChunkOnly) {
+  TestColumn with{leaf("x", PhysicalType::int32),
+                  Codec::zstd,
+                  {dictionary_page(Codec::zstd, 1, plain_int32({42})),
+                   data_page(Codec::zstd, 2, Encoding::rle_dictionary, std::string{0, 2 << 1})},
+                  true};
+  TestColumn without{leaf("y", PhysicalType::int32),
+                     Codec::zstd,
+                     {data_page(Codec::zstd, 2, Encoding::rle_dictionary, std::string{0, 2 << 1})}};
+  const std::string file = build_file({with, without}, 2);
+  const ByteSource source = ByteSource::of_bytes(
+      std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
+  const auto footer = read_footer(source);
+  ASSERT_TRUE(footer);
+  const auto columns = flat_columns(footer->metadata);
+  ASSERT_TRUE(columns);
+  ColumnChunkReader reader;
+  std::vector<std::int32_t> values(2);
+  ASSERT_TRUE(reader.read(source, *footer, 0, (*columns)[0], std::span(values)));
+  EXPECT_EQ(values, (std::vector<std::int32_t>{42, 42}));
+  const auto second = reader.read(source, *footer, 0, (*columns)[1], std::span(values));
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().message, "column y: dictionary page missing");
 }
 
 }  // namespace

@@ -79,7 +79,16 @@ TEST(DeltaBinaryPackedDecoder, FormatExamples) {
   EXPECT_EQ(out, (std::vector<std::int32_t>{7, 5, 3, 1, 2, 3, 4, 5}));
 }
 
-TEST(DeltaBinaryPackedDecoder, ValuesRoundTrip) {
+// Random deltas below 2^bits, so that miniblocks come out `bits` wide.
+std::vector<std::int64_t> walk(std::size_t n, unsigned bits, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::vector<std::int64_t> values(n);
+  std::int64_t v = 0;
+  for (auto& x : values) x = v += static_cast<std::int64_t>(random() % (std::uint64_t{1} << bits));
+  return values;
+}
+
+TEST(DeltaBinaryPackedDecoder, ValuesRoundTripThroughEveryKernel) {
   constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
   constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
   std::mt19937_64 random(3);
@@ -88,6 +97,10 @@ TEST(DeltaBinaryPackedDecoder, ValuesRoundTrip) {
   for (auto& v : prices) v = p += static_cast<std::int64_t>(random() % 41) - 20;
   std::vector<std::int64_t> alternating;
   for (int i = 0; i < 129; ++i) alternating.push_back(i % 2 ? hi : lo);
+  // Narrow blocks (the vector kernel's) between wide ones (the word kernel's).
+  std::vector<std::int64_t> mixed = walk(300, 4, 1);
+  for (std::int64_t v : walk(300, 40, 2)) mixed.push_back(mixed.back() + v);
+  for (std::int64_t v : walk(300, 12, 3)) mixed.push_back(mixed.back() + v);
   const struct {
     std::string name;
     std::vector<std::int64_t> values;
@@ -100,14 +113,25 @@ TEST(DeltaBinaryPackedDecoder, ValuesRoundTrip) {
       {"INT32_MIN and INT32_MAX alternating, 33-bit deltas", alternating, 128, 4},
       {"large blocks of large miniblocks", prices, 2048, 8},
       {"single-miniblock blocks", prices, 256, 1},
+      {"25-bit deltas", walk(1000, 25, 4), 128, 4},
+      {"26-bit deltas", walk(1000, 26, 5), 128, 4},
+      {"narrow and wide blocks mixed", mixed, 128, 4},
   };
+  const struct {
+    const char* name;
+    std::expected<std::size_t, std::string> (*decode)(std::span<const std::uint8_t>,
+                                                      std::span<std::int32_t>);
+  } kernels[] = {{"best", decode_delta_binary_packed},
+                 {"word at a time", decode_delta_binary_packed_scalar}};
   for (const auto& c : cases) {
     const Bytes in = encode_delta64(c.values, c.block_values, c.miniblocks);
-    std::vector<std::int32_t> out(c.values.size());
-    const auto used = decode_delta_binary_packed(in, out);
-    ASSERT_TRUE(used) << c.name << ": " << used.error();
-    EXPECT_EQ(*used, in.size()) << c.name;
-    EXPECT_EQ(out, low_words(c.values)) << c.name;
+    for (const auto& kernel : kernels) {
+      std::vector<std::int32_t> out(c.values.size());
+      const auto used = kernel.decode(in, out);
+      ASSERT_TRUE(used) << c.name << ", " << kernel.name << ": " << used.error();
+      EXPECT_EQ(*used, in.size()) << c.name << ", " << kernel.name;
+      EXPECT_EQ(out, low_words(c.values)) << c.name << ", " << kernel.name;
+    }
   }
 }
 

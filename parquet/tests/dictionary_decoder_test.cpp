@@ -11,7 +11,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 TEST(DictionaryDecoder, IndicesPickEntries) {
   const std::vector<double> dictionary{570.0, 575.0, 580.0};
-  std::vector<std::uint32_t> scratch;
+  std::vector<std::uint32_t> scratch(16);
   // Width 2: a packed group 2,0,1,1,0,0,0,0 then a repeated run of 1 three times.
   const Bytes in{2, 0b11, 0b01010010, 0b00000000, 3 << 1, 1};
   std::vector<double> out(11);
@@ -29,7 +29,7 @@ TEST(DictionaryDecoder, IndicesPickEntries) {
 
 TEST(DictionaryDecoder, BadIndicesFail) {
   const std::vector<std::uint8_t> booleans{0, 1};
-  std::vector<std::uint32_t> scratch;
+  std::vector<std::uint32_t> scratch(16);
   std::vector<std::uint8_t> out(2);
   const auto decode = [&](const Bytes& in) {
     return decode_dictionary(in, std::span<const std::uint8_t>(booleans), scratch,

@@ -1,11 +1,15 @@
-// DuckDB reads the day files we write. Each test writes fixture days, a dump of their source
-// values and the metadata each file should carry into a temporary folder, then runs
-// check_day_files.mjs on it, which sorts the dump into the file's row order by itself and
-// compares every value DuckDB reads, the schema, encodings, codec, row groups and statistics.
+// DuckDB reads the day files we write, and we read the day files DuckDB writes. Each test
+// writes fixture days, a dump of their source values and the metadata each file should carry
+// into a temporary folder. check_day_files.mjs sorts the dump into the file's row order by
+// itself and compares every value DuckDB reads, the schema, encodings, codec, row groups and
+// statistics. write_day_variants.mjs writes every day again as other writers shape it
+// (optional columns, dictionaries, v2 encodings, other codecs and row groups, other column
+// orders), and the day reader must read each as it reads our own file.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -15,11 +19,13 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/synth.hpp"
 #include "json/write.hpp"
 #include "store/day_file_writer.hpp"
+#include "store/read_cached_days.hpp"
 #include "store/tests/temp_folder.hpp"
 
 namespace kestrune {
@@ -90,17 +96,21 @@ void write_fixtures(const fs::path& folder, const std::vector<Fixture>& fixtures
   testing::write_text(folder / "manifest.json", manifest);
 }
 
-void check_with_duckdb(const std::vector<Fixture>& fixtures) {
+// Runs a script of this folder on `folder`; fails the test unless it exits with 0.
+void run_script(const char* script, const fs::path& folder) {
   const fs::path here = KESTRUNE_XCHECK_DIR;
   ASSERT_TRUE(fs::exists(here / "node_modules" / "@duckdb" / "node-api"))
       << "DuckDB is not installed in " << here << ": run scripts/install-deps";
-  testing::TempFolder folder;
-  write_fixtures(folder.path(), fixtures);
-  const std::string command =
-      "node '" + (here / "check_day_files.mjs").string() + "' '" + folder.path().string() + "'";
+  const std::string command = "node '" + (here / script).string() + "' '" + folder.string() + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << command;
   EXPECT_EQ(WEXITSTATUS(status), 0) << command;
+}
+
+void check_with_duckdb(const std::vector<Fixture>& fixtures) {
+  testing::TempFolder folder;
+  write_fixtures(folder.path(), fixtures);
+  run_script("check_day_files.mjs", folder.path());
 }
 
 // One day of the generated market: the first session of a few, so it lists several expiries.
@@ -137,17 +147,19 @@ ChainSnapshot snapshot(std::uint16_t minute, double spot, std::vector<OptionQuot
   return s;
 }
 
-TEST(DayFilesXcheck, GeneratedDays) {
+std::vector<Fixture> generated_days() {
   const auto day = market_day(5, 20, 25.0);
-  check_with_duckdb({
+  return {
       {"cents", rounded(day, 100), 100},
       {"unrounded", day, std::nullopt},
       {"ten_thousandths", rounded(day, 10000), 10000},
       {"empty", {}, 100},
-  });
+  };
 }
 
-TEST(DayFilesXcheck, ExtremeValues) {
+// Wrapping spreads, crossed quotes, signed zeros, NaN and infinite values, the extreme
+// expiries; the second minute is `late_minute`.
+std::vector<Fixture> extreme_days(std::uint16_t late_minute) {
   constexpr double kWide = 21474836.47;  // 2147483647 cents
   const std::vector<ChainSnapshot> scaled{
       snapshot(0, kNaN,
@@ -157,7 +169,7 @@ TEST(DayFilesXcheck, ExtremeValues) {
                 {kNaN, -0.0, 0.0, -3, OptionType::call},
                 {-kNaN, 0.01, 0.02, -3, OptionType::call},
                 {-250, 0.0, -0.0, 2147483647, OptionType::put}}),
-      snapshot(1500, -0.0,
+      snapshot(late_minute, -0.0,
                {{5000, -kWide, kWide, 19797, OptionType::call},
                 {0.0, 1.0, 2.0, -2147483647 - 1, OptionType::put},
                 {kNaN, 0.05, 0.10, -3, OptionType::call}}),
@@ -165,16 +177,123 @@ TEST(DayFilesXcheck, ExtremeValues) {
   std::vector<ChainSnapshot> floating = scaled;
   floating[0].quotes.push_back({1.0, kNaN, kInf, 5, OptionType::put});
   floating[1].quotes.push_back({1.0, -kInf, 3e9, 5, OptionType::put});
-  check_with_duckdb({{"extreme_scaled", scaled, 100}, {"extreme_float", floating, std::nullopt}});
+  return {{"extreme_scaled", scaled, 100}, {"extreme_float", floating, std::nullopt}};
+}
+
+Fixture two_groups_day() {
+  // 447 strikes × 3 expiries × 2 rights × 391 one-minute bars = 1,048,662 rows.
+  return {"two_groups", rounded(market_day(1, 223, 1.0), 100), 100};
+}
+
+TEST(DayFilesXcheck, GeneratedDays) {
+  check_with_duckdb(generated_days());
+}
+
+TEST(DayFilesXcheck, ExtremeValues) {
+  check_with_duckdb(extreme_days(1500));
 }
 
 TEST(DayFilesXcheck, MoreRowsThanOneGroup) {
-  // 447 strikes × 3 expiries × 2 rights × 391 one-minute bars = 1,048,662 rows.
-  const auto day = rounded(market_day(1, 223, 1.0), 100);
+  const Fixture day = two_groups_day();
   std::uint64_t rows = 0;
-  for (const ChainSnapshot& s : day) rows += s.quotes.size();
+  for (const ChainSnapshot& s : day.snapshots) rows += s.quotes.size();
   ASSERT_GT(rows, 1048576u);
-  check_with_duckdb({{"two_groups", day, 100}});
+  check_with_duckdb({day});
+}
+
+// Equal, or both NaN: DuckDB need not keep a NaN's sign or payload.
+bool same(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) ||
+         (std::isnan(a) && std::isnan(b));
+}
+
+// Prices compare by value when they went through a scale (a -0.0 comes back as 0).
+bool same_quotes(const std::vector<OptionQuote>& a, const std::vector<OptionQuote>& b,
+                 bool prices_by_value) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const bool prices = prices_by_value ? a[i].bid == b[i].bid && a[i].ask == b[i].ask
+                                        : same(a[i].bid, b[i].bid) && same(a[i].ask, b[i].ask);
+    if (!prices || !same(a[i].strike, b[i].strike) || a[i].expiry != b[i].expiry ||
+        a[i].right != b[i].right) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void expect_same_day(const std::vector<ChainSnapshot>& read, const std::vector<ChainSnapshot>& want,
+                     bool prices_by_value, const std::string& what) {
+  ASSERT_EQ(read.size(), want.size()) << what;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].minute, want[i].minute) << what;
+    EXPECT_TRUE(same(read[i].spot, want[i].spot)) << what << ", minute " << want[i].minute;
+    EXPECT_TRUE(same_quotes(read[i].quotes, want[i].quotes, prices_by_value))
+        << what << ", minute " << want[i].minute;
+  }
+}
+
+// The source day as the reader gives it back: quotes of each minute in the file's row order
+// (expiry, strike's bit pattern, puts first), sorted here independently of the writer.
+std::vector<ChainSnapshot> in_row_order(std::vector<ChainSnapshot> day) {
+  for (ChainSnapshot& s : day) {
+    std::stable_sort(s.quotes.begin(), s.quotes.end(), [](const auto& a, const auto& b) {
+      const auto key = [](const OptionQuote& q) {
+        return std::tuple(q.expiry, std::bit_cast<std::uint64_t>(q.strike),
+                          q.right != OptionType::put);
+      };
+      return key(a) < key(b);
+    });
+  }
+  return day;
+}
+
+std::expected<std::vector<ChainSnapshot>, StoreError> read_day(const fs::path& file) {
+  DayReadRequest request;  // the fixtures' own coverage: nothing is cut
+  request.max_dte = 45;
+  request.session_start_minute = 570;
+  request.session_end_minute = 960;
+  auto days = read_cached_days({{19797, file}}, request);
+  if (!days) return std::unexpected(std::move(days.error()));
+  return std::move(days->front());
+}
+
+TEST(DayFilesXcheck, DuckDbWrittenDaysReadLikeOurs) {
+  std::vector<Fixture> fixtures = generated_days();
+  for (Fixture& day : extreme_days(1439)) fixtures.push_back(std::move(day));
+  fixtures.push_back(two_groups_day());
+  testing::TempFolder folder;
+  write_fixtures(folder.path(), fixtures);
+  run_script("write_day_variants.mjs", folder.path());
+
+  const char* variants[] = {"v1_zstd",      "v2_zstd",      "default_codec",
+                            "uncompressed", "groups_10000", "reordered"};
+  for (const Fixture& f : fixtures) {
+    const auto ours = read_day(folder / (f.name + ".parquet"));
+    ASSERT_TRUE(ours) << f.name << ": " << ours.error().cause;
+    expect_same_day(*ours, in_row_order(f.snapshots), f.price_scale.has_value(), f.name);
+    for (const char* variant : variants) {
+      const std::string name = f.name + "." + variant;
+      const auto theirs = read_day(folder / (name + ".parquet"));
+      ASSERT_TRUE(theirs) << name << ": " << theirs.error().cause;
+      expect_same_day(*theirs, *ours, false, name);
+    }
+  }
+
+  const struct {
+    std::string file;
+    std::string cause;
+  } refused[] = {
+      {"cents.null.parquet", "column spot: null values are not supported"},
+      {"cents.gzip.parquet", "column minute_et: compression GZIP is not supported"},
+  };
+  for (const auto& r : refused) {
+    const auto path = folder / r.file;
+    const auto read = read_day(path);
+    ASSERT_FALSE(read) << r.file;
+    EXPECT_EQ(read.error(), StoreError::format(path.string(), r.cause));
+    EXPECT_TRUE(fs::exists(path)) << r.file;
+  }
 }
 
 }  // namespace
