@@ -1,11 +1,12 @@
 // A 64 MiB update installed from the fake update server (streamed to a sibling, hashed as it
 // arrives, signature checked, flushed, renamed over the program) against a plain download of the
-// same bytes with the same HTTP settings, flushed and renamed. One run of each, on loopback;
-// prints both times and their ratio (goal: at most 1.5).
+// same bytes with the same HTTP settings, flushed and renamed. Three runs of each, alternating,
+// on loopback; prints the medians and their ratio (goal: at most 1.5).
 //   ./build/release/bench/update_bench
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/testing/fake_update_server.hpp"
 #include "platform/updater/update_install.hpp"
@@ -87,20 +89,36 @@ int main() {
   }
   if (auto found = updater.check(); !found || !*found) fail("the check found no update");
 
-  const double plain =
-      plain_download(server.payload_url(), settings->payload_limits, folder / "plain");
-  std::uint64_t events = 0;
-  const auto start = Clock::now();
-  if (auto installed = updater.install([&](const DownloadEvent&) { ++events; }); !installed) {
-    fail(installed.error());
+  const auto install_once = [&] {
+    const auto start = Clock::now();
+    if (auto installed = updater.install([](const DownloadEvent&) {}); !installed) {
+      fail(installed.error());
+    }
+    return seconds_since(start);
+  };
+  const auto plain_once = [&] {
+    return plain_download(server.payload_url(), settings->payload_limits, folder / "plain");
+  };
+  // Whichever transfer runs second after another is markedly faster here (page cache and
+  // writeback), so after a warm-up the two alternate: plain, install, install, plain, plain,
+  // install; the medians are compared.
+  plain_once();
+  std::vector<double> plain;
+  std::vector<double> install;
+  for (const bool plain_first : {true, false, true}) {
+    if (plain_first) plain.push_back(plain_once());
+    install.push_back(install_once());
+    if (!plain_first) plain.push_back(plain_once());
   }
-  const double install = seconds_since(start);
+  std::ranges::sort(plain);
+  std::ranges::sort(install);
 
   std::printf("payload           %zu bytes\n", payload.size());
-  std::printf("plain download    %.3f s\n", plain);
-  std::printf("install           %.3f s (%llu events)\n", install,
-              static_cast<unsigned long long>(events));
-  std::printf("install / plain   %.2f\n", install / plain);
+  std::printf("plain download    %.3f s (median of %.3f %.3f %.3f)\n", plain[1], plain[0], plain[1],
+              plain[2]);
+  std::printf("install           %.3f s (median of %.3f %.3f %.3f)\n", install[1], install[0],
+              install[1], install[2]);
+  std::printf("install / plain   %.2f\n", install[1] / plain[1]);
   fs::remove_all(folder);
   return 0;
 }

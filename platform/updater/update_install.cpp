@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/updater/background_hasher.hpp"
 #include "store/file_io.hpp"
 #include "store/os_error.hpp"
 #include "store/rename_with_retry.hpp"
@@ -49,7 +50,7 @@ std::expected<void, std::string> sync_folder(const std::filesystem::path& folder
 
 std::expected<void, std::string> download(const InstallRequest& request, const SiblingFile& sibling,
                                           const DownloadEvents& events, Blake2b512& hash) {
-  Blake2b512Hasher hasher;
+  BackgroundHasher hasher;
   TransferSink sink{
       .started = [&](std::optional<std::uint64_t> length) -> std::expected<void, std::string> {
         events(DownloadStarted{length});

@@ -78,18 +78,22 @@ struct Hop {
     return size * count;
   }
 
-  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) {
-    Hop& hop = *static_cast<Hop*>(self);
-    const std::size_t length = size * count;
-    if (hop.body == Body::redirect) return length;
-    if (hop.body != Body::deliver) return hop.fail("the server sent a body without a head"), 0;
-    hop.received += length;
-    if (hop.received > hop.limits->max_bytes) {
-      return hop.fail("the answer is larger than " + mebibytes(hop.limits->max_bytes)), 0;
+  bool take(std::span<const std::uint8_t> bytes) {
+    if (body == Body::redirect) return true;  // a redirect's own body is not the answer
+    if (body != Body::deliver) return fail("the server sent a body without a head");
+    received += bytes.size();
+    if (received > limits->max_bytes) {
+      return fail("the answer is larger than " + mebibytes(limits->max_bytes));
     }
-    auto taken = hop.sink->chunk({reinterpret_cast<const std::uint8_t*>(data), length});
-    if (!taken) return hop.fail(std::move(taken.error())), 0;
-    return length;
+    if (auto taken = sink->chunk(bytes); !taken) return fail(std::move(taken.error()));
+    return true;
+  }
+
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) {
+    const std::size_t length = size * count;
+    const bool taken =
+        static_cast<Hop*>(self)->take({reinterpret_cast<const std::uint8_t*>(data), length});
+    return taken ? length : 0;
   }
 };
 
