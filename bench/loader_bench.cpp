@@ -23,6 +23,7 @@
 
 #include "app/chain_loader.hpp"
 #include "bench/year_cache.hpp"
+#include "store/missing_day_ranges.hpp"
 #include "store/read_cached_days.hpp"
 
 namespace kestrune {
@@ -105,20 +106,30 @@ void warm_year_load() {
     if (!days) throw std::runtime_error("read failed");
     return seconds;
   };
+  const auto time_scan = [&] {
+    const auto start = Clock::now();
+    auto missing = missing_day_ranges(folder.path(), SeriesKey{"SPXW", 5}, request.max_dte, 570,
+                                      960, request.start, request.end);
+    const double seconds = seconds_since(start);
+    if (!missing || !missing->empty()) throw std::runtime_error("scan failed");
+    return seconds;
+  };
   time_loader();
   time_reader();
   std::vector<double> loader;
   std::vector<double> reader;
+  std::vector<double> scan;
   for (int i = 0; i < 7; ++i) {
     loader.push_back(time_loader());
     reader.push_back(time_reader());
+    scan.push_back(time_scan());
   }
   const double ratio = median(loader) / median(reader);
   std::printf(
-      "warm year load: %zu snapshots, loader %.1f ms, reader %.1f ms, ratio %.3f (goal <= 1.1) "
-      "%s\n",
+      "warm year load: %zu snapshots, loader %.1f ms, reader %.1f ms, ratio %.3f "
+      "(goal <= 1.1) %s; the loader's scan alone %.1f ms\n",
       market.size(), median(loader) * 1e3, median(reader) * 1e3, ratio,
-      ratio <= 1.1 ? "met" : "MISSED");
+      ratio <= 1.1 ? "met" : "MISSED", median(scan) * 1e3);
 }
 
 // Answers each day from a prepared market after a fixed latency, as a remote service would.
@@ -160,23 +171,34 @@ void cold_loads() {
   ChainRequest request = window_request(market, 30);
   request.end = request.start + kDays - 1;
 
-  for (std::uint64_t parallel : {8u, 1u}) {
-    BenchFolder folder("cold-" + std::to_string(parallel));
-    SlowSource source(market, kLatency, parallel);
+  // The same load from a source without latency shows what storing the days costs alone.
+  const auto cold_load = [&](std::uint64_t parallel, std::chrono::milliseconds latency) {
+    BenchFolder folder("cold-" + std::to_string(parallel) + "-" + std::to_string(latency.count()));
+    SlowSource source(market, latency, parallel);
     Load load;
     const auto start = Clock::now();
     auto loaded =
         chain_load_task(request, &source, load.lock, load.cancel, folder.path(), load.progress);
     const double seconds = seconds_since(start);
     if (!loaded || loaded->report.days_pulled != kDays) throw std::runtime_error("load failed");
-    const double bound = 1.25 * kDays * 0.050 / static_cast<double>(parallel);
+    return seconds;
+  };
+  const double stored_alone = cold_load(8, std::chrono::milliseconds{0});
+  std::printf(
+      "cold load of %d days (%zu quotes a trading day) from a source without latency: "
+      "%.0f ms\n",
+      kDays, loaded_quotes(market) / config.sessions, stored_alone * 1e3);
+  for (std::uint64_t parallel : {8u, 1u}) {
+    const double seconds = cold_load(parallel, kLatency);
+    const double ideal = kDays * 0.050 / static_cast<double>(parallel);
     std::printf(
-        "cold load of %d days (%zu quotes a trading day), 50 ms a day, parallel_days %llu: "
-        "%.0f ms, %.3f of days x latency / parallel_days",
-        kDays, loaded_quotes(loaded->snapshots) / config.sessions,
-        static_cast<unsigned long long>(parallel), seconds * 1e3,
-        seconds / (kDays * 0.050 / static_cast<double>(parallel)));
-    if (parallel == 8) std::printf(" (goal <= 1.25) %s", seconds <= bound ? "met" : "MISSED");
+        "cold load, 50 ms a day, parallel_days %llu: %.0f ms, %.3f of days x latency / "
+        "parallel_days",
+        static_cast<unsigned long long>(parallel), seconds * 1e3, seconds / ideal);
+    if (parallel == 8) {
+      std::printf(" (goal <= 1.25) %s; less the load without latency %.3f",
+                  seconds <= 1.25 * ideal ? "met" : "MISSED", (seconds - stored_alone) / ideal);
+    }
     std::printf("\n");
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,9 @@ std::uint64_t sizes(const std::vector<fs::path>& files) {
 }
 
 SeriesSummary summary(std::string root, std::uint16_t interval, std::uint64_t days,
-                      std::uint64_t trading_days, std::uint64_t bars, std::int32_t first,
-                      std::int32_t last, std::uint64_t bytes) {
+                      std::uint64_t trading_days, std::uint64_t bars,
+                      std::optional<std::int32_t> first, std::optional<std::int32_t> last,
+                      std::uint64_t bytes) {
   SeriesSummary s;
   s.key = SeriesKey{std::move(root), interval};
   s.underlying = "SPX";
@@ -93,6 +95,8 @@ TEST_F(SeriesListing, SummarisesEachSeriesFromItsDaysMetadataSortedByRootBytesTh
   };
   const std::vector<fs::path> spxw_1{day("SPXW/1m", "20240315.parquet", kDay, 4, "SPXW", 1)};
   const std::vector<fs::path> spx_5{day("SPX/5m", "20240315.parquet", kDay, 1, "SPX", 5)};
+  const std::vector<fs::path> weekends{day("SPY/5m", "20240316.parquet", kDay + 1, 0, "SPY"),
+                                       day("SPY/5m", "20240317.parquet", kDay + 2, 0, "SPY")};
 
   auto listed = list_cached_series(data.path());
 
@@ -101,6 +105,7 @@ TEST_F(SeriesListing, SummarisesEachSeriesFromItsDaysMetadataSortedByRootBytesTh
       summary("SPX", 5, 1, 1, 1, kDay, kDay, sizes(spx_5)),
       summary("SPXW", 1, 1, 1, 4, kDay, kDay, sizes(spxw_1)),
       summary("SPXW", 5, 4, 2, 5, kDay, kDay + 3, sizes(spxw_5)),
+      summary("SPY", 5, 2, 0, 0, std::nullopt, std::nullopt, sizes(weekends)),
   };
   EXPECT_EQ(*listed, expected);
 }
