@@ -13,8 +13,9 @@ void CurrentChain::replace(LoadedChain chain) {
   // `chain` now holds the old chain (or nothing) and dies here, after the lock.
 }
 
-std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir) {
+std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir, Endpoints endpoints) {
   auto state = std::make_unique<AppState>();
+  state->endpoints = std::make_shared<const Endpoints>(std::move(endpoints));
   state->strategy_store = std::make_shared<StrategyStore>();
   state->strategy_store->path = data_dir / "strategies.json";
   state->settings_store = std::make_shared<SettingsStore>();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/endpoints.hpp"
 #include "app/loaded_chain.hpp"
 
 namespace kestrune {
@@ -46,6 +47,7 @@ class CurrentChain {
 
 struct AppState {
   std::shared_ptr<const std::filesystem::path> data_dir;
+  std::shared_ptr<const Endpoints> endpoints;
   std::shared_ptr<StrategyStore> strategy_store;
   std::shared_ptr<SettingsStore> settings_store;
   std::shared_ptr<std::mutex> load_lock;
@@ -53,7 +55,8 @@ struct AppState {
   CurrentChain current_chain;
 };
 
-// The state for this data folder. Reads and creates nothing on disk.
-std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir);
+// The state for this data folder and these services. Reads and creates nothing on disk.
+std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir,
+                                         Endpoints endpoints = product_endpoints());
 
 }  // namespace kestrune

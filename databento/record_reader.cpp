@@ -2,8 +2,10 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -15,7 +17,19 @@ namespace dom = simdjson::dom;
 // Shallower than the json/ reader's limit, so that a line simdjson accepts is never one the
 // json/ reader refuses for its depth.
 constexpr std::size_t kMaxDepth = 64;
+static_assert(kRecordLinePadding >= simdjson::SIMDJSON_PADDING);
 constexpr std::size_t kInitialCapacity = 64 * 1024;
+// The least capacity asked of a batch parse, so the parser is not grown batch after batch.
+constexpr std::size_t kBatchCapacity = 1 << 20;
+constexpr std::size_t kNone = std::string_view::npos;
+
+// JSON's white space: what may stand between documents of a batch.
+bool json_blank(std::string_view text) {
+  for (char c : text) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
 
 // A known member met once; a second meeting sends the line to the json/ reader.
 bool first_visit(bool& seen) {
@@ -168,13 +182,68 @@ struct RecordReader::Parser {
     const std::size_t needed = line.size() + simdjson::SIMDJSON_PADDING;
     if (padded.size() < needed) padded.resize(needed);
     std::memcpy(padded.data(), line.data(), line.size());
+    return read_padded({padded.data(), line.size()});
+  }
+
+  std::optional<RecordFacts> read_padded(std::string_view line) {
     dom::element root;
-    if (parser.parse(padded.data(), line.size(), false).get(root) != simdjson::SUCCESS) {
+    if (parser.parse(line.data(), line.size(), false).get(root) != simdjson::SUCCESS) {
       return std::nullopt;
     }
     RecordFacts facts;
     if (!read_fast(root, facts)) return std::nullopt;
     return facts;
+  }
+
+  // A document read, not yet handed on: it counts only once the next document is seen to start
+  // on a later line (or nothing but white space follows it).
+  struct Pending {
+    std::size_t line_start = 0;
+    RecordFacts facts;
+    std::string symbol;  // the next document's parse overwrites the parser's strings
+  };
+
+  // Hands on the documents of `text` that stand alone on their lines, each read the fast way;
+  // answers where the lines the fast way could not take begin (kNone when it took them all).
+  // `line_ends` holds where each line's line feed stands.
+  std::size_t read_documents(std::string_view text, std::span<const std::size_t> line_ends,
+                             const std::function<void(const RecordFacts&)>& use) {
+    dom::document_stream documents;
+    if (parser.parse_many(text.data(), text.size(), std::max(text.size(), kBatchCapacity))
+            .get(documents) != simdjson::SUCCESS) {
+      return 0;
+    }
+    std::optional<Pending> pending;
+    const auto hand_on = [&] {
+      if (!pending) return;
+      if (pending->facts.raw_symbol) pending->facts.raw_symbol = pending->symbol;
+      use(pending->facts);
+      pending.reset();
+    };
+    const auto unsure_from = [&] { return pending ? pending->line_start : 0; };
+    std::size_t done = 0;  // bytes before this are handed on or pending
+    std::size_t line = 0;  // the line `done` lies in
+    for (auto it = documents.begin(); it != documents.end(); ++it) {
+      dom::element root;
+      if ((*it).get(root) != simdjson::SUCCESS) return unsure_from();
+      const std::size_t start = it.current_index();
+      if (!json_blank(text.substr(done, start - done))) return unsure_from();
+      const std::size_t previous_line = line;
+      while (line_ends[line] < start) ++line;
+      if (pending && line == previous_line) return unsure_from();
+      hand_on();
+      const std::size_t line_start = line == 0 ? 0 : line_ends[line - 1] + 1;
+      if (text[start] != '{') return line_start;
+      const std::size_t end = start + it.source().size();
+      if (end > line_ends[line]) return line_start;
+      RecordFacts facts;
+      if (!read_fast(root, facts)) return line_start;
+      pending = Pending{line_start, facts, std::string(facts.raw_symbol.value_or(""))};
+      done = end;
+    }
+    if (!json_blank(text.substr(done))) return unsure_from();
+    hand_on();
+    return kNone;
   }
 };
 
@@ -196,6 +265,42 @@ RecordReader::~RecordReader() = default;
 
 std::expected<RecordFacts, std::string> RecordReader::read(std::string_view line) {
   if (auto facts = parser_->read(line)) return *facts;
+  return read_slowly(line);
+}
+
+std::expected<RecordFacts, std::string> RecordReader::read_padded(std::string_view line) {
+  if (auto facts = parser_->read_padded(line)) return *facts;
+  return read_slowly(line);
+}
+
+void RecordReader::add_line(std::string_view line) {
+  const std::size_t needed = batch_used_ + line.size() + 1 + simdjson::SIMDJSON_PADDING;
+  if (batch_.size() < needed) batch_.resize(std::max(needed, 2 * batch_.size()));
+  std::memcpy(batch_.data() + batch_used_, line.data(), line.size());
+  batch_used_ += line.size();
+  line_ends_.push_back(batch_used_);
+  batch_[batch_used_++] = '\n';
+}
+
+std::expected<void, std::string> RecordReader::read_batch(
+    const std::function<void(const RecordFacts&)>& use) {
+  const std::string_view text(batch_.data(), batch_used_);
+  batch_used_ = 0;
+  if (text.empty()) return {};
+  std::size_t from = parser_->read_documents(text, line_ends_, use);
+  line_ends_.clear();
+  // The rest line by line: every line is followed by the rest of the batch and its padding.
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    auto facts = read_padded(text.substr(from, end - from));
+    if (!facts) return std::unexpected(std::move(facts.error()));
+    use(*facts);
+    from = end + 1;
+  }
+  return {};
+}
+
+std::expected<RecordFacts, std::string> RecordReader::read_slowly(std::string_view line) {
   ++handed_over_;
   auto record = record_from_json(line);
   if (!record) return std::unexpected(std::move(record.error()));

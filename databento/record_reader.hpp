@@ -4,17 +4,23 @@
 // unusual form, a repeated or mistyped known member, deep nesting, a huge integer) goes to the
 // json/ reader, which is the authority on what a line is and on every refusal text.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "databento/record.hpp"
 #include "databento/record_values.hpp"
 
 namespace kestrune {
+
+// How many readable bytes must follow a line handed to read_padded.
+inline constexpr std::size_t kRecordLinePadding = 64;
 
 // What the fetcher uses of one record. The symbol's view lives until the next read.
 struct RecordFacts {
@@ -29,8 +35,9 @@ struct RecordFacts {
 // The facts of a record read by the json/ reader; the symbol's view points into `record`.
 RecordFacts record_facts(const Record& record);
 
-// One reader per body: it keeps its parser and buffers between lines, so a line costs no
-// allocation. Not shared between threads.
+// One reader per call: it keeps its parser and buffers between lines, so a line costs no
+// allocation. Lines are read one at a time, or gathered into a batch that one simdjson parse
+// reads at once, which is much cheaper per line. Not shared between threads.
 class RecordReader {
  public:
   RecordReader();
@@ -40,15 +47,31 @@ class RecordReader {
 
   // The facts of one line, or record_from_json's message for it.
   std::expected<RecordFacts, std::string> read(std::string_view line);
+  // The same for a line followed by at least kRecordLinePadding readable bytes, parsed where
+  // it lies.
+  std::expected<RecordFacts, std::string> read_padded(std::string_view line);
+
+  // Gathers a line (without its line feed) for read_batch.
+  void add_line(std::string_view line);
+  std::size_t batch_bytes() const { return batch_used_; }
+  // Calls `use` with the facts of every gathered line in order, the symbol's view living until
+  // `use` returns; lines of white space only may be passed over. The first line that is not a
+  // record ends the read with its message. The batch is empty afterwards.
+  std::expected<void, std::string> read_batch(const std::function<void(const RecordFacts&)>& use);
 
   // How many lines went to the json/ reader.
   std::uint64_t handed_over() const { return handed_over_; }
 
  private:
+  std::expected<RecordFacts, std::string> read_slowly(std::string_view line);
+
   struct Parser;
   std::unique_ptr<Parser> parser_;
   Record fallback_;  // the last record the json/ reader read; the facts may point into it
   std::uint64_t handed_over_ = 0;
+  std::vector<char> batch_;  // gathered lines, each ended by a line feed, then the padding
+  std::size_t batch_used_ = 0;
+  std::vector<std::size_t> line_ends_;  // where each gathered line's line feed stands
 };
 
 }  // namespace kestrune

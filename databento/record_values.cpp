@@ -17,13 +17,35 @@ constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 constexpr double kPriceScale = 1e9;
 constexpr double kPriceLimit = 1e9;
 
+// Trims white space, passing over the common text that has none at either end: a printable
+// ASCII byte is never part of a white-space character.
+std::string_view trimmed(std::string_view text) {
+  const auto plain = [](char c) { return c > ' ' && c < '\x7f'; };
+  if (!text.empty() && plain(text.front()) && plain(text.back())) return text;
+  return trim_unicode_white_space(text);
+}
+
+// The value of a text of 1 to 18 ASCII digits and nothing else, the form the service writes
+// its prices and times in; none for any other text, which then takes the general way.
+std::optional<std::int64_t> plain_digits(std::string_view text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : text) {
+    const auto digit = static_cast<unsigned char>(c - '0');
+    if (digit > 9) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
 std::optional<double> fixed_point_price(std::int64_t units) {
   if (units == kUndefinedPrice) return std::nullopt;
   return static_cast<double>(units) / kPriceScale;
 }
 
 std::optional<double> price_from_text(std::string_view text) {
-  text = trim_unicode_white_space(text);
+  if (const auto units = plain_digits(text)) return fixed_point_price(*units);
+  text = trimmed(text);
   if (text.find('.') != std::string_view::npos) return read_decimal_text(text);
   const auto units = read_i64_text(text);
   if (!units) return std::nullopt;
@@ -74,8 +96,17 @@ std::optional<std::int64_t> instant_from_scalar(const ScalarView& scalar) {
     return floor_seconds(saturating_i64(*nanos));
   }
   const std::string_view text = std::get<std::string_view>(scalar);
+  // Nanoseconds since 1970 run to 19 digits: the last one is added with care.
+  if (const auto leading = plain_digits(text.substr(0, text.size() - 1))) {
+    const auto last = static_cast<unsigned char>(text.back() - '0');
+    std::int64_t nanos = 0;
+    if (last <= 9 && !__builtin_mul_overflow(*leading, 10, &nanos) &&
+        !__builtin_add_overflow(nanos, last, &nanos)) {
+      return floor_seconds(nanos);
+    }
+  }
   if (text.find('T') != std::string_view::npos) return parse_utc_timestamp(text);
-  const auto nanos = read_i64_text(trim_unicode_white_space(text));
+  const auto nanos = read_i64_text(trimmed(text));
   if (!nanos) return std::nullopt;
   return floor_seconds(*nanos);
 }

@@ -37,13 +37,22 @@ std::vector<ChainSnapshot> assemble_snapshots(std::span<const QuoteRow> quotes,
   }
   if (price_of.empty()) return {};
 
+  const auto kept = [&](const QuoteRow& row) {
+    return usable_price(row.ask) && price_of.contains(minute_key(row.date, row.minute));
+  };
+  // Counted first, so each minute's list is allocated once at its size: a day of a liquid root
+  // holds millions of quotes.
   std::map<std::uint64_t, std::vector<OptionQuote>> quotes_of;
+  std::map<std::uint64_t, std::size_t> counts;
   for (const QuoteRow& row : quotes) {
-    if (!usable_price(row.ask)) continue;
-    const std::uint64_t key = minute_key(row.date, row.minute);
-    if (!price_of.contains(key)) continue;
+    if (kept(row)) ++counts[minute_key(row.date, row.minute)];
+  }
+  for (const auto& [key, count] : counts) quotes_of[key].reserve(count);
+  for (const QuoteRow& row : quotes) {
+    if (!kept(row)) continue;
     const double bid = row.bid > 0 && std::isfinite(row.bid) ? row.bid : 0.0;
-    quotes_of[key].push_back({row.strike, bid, row.ask, row.expiry, row.right});
+    quotes_of[minute_key(row.date, row.minute)].push_back(
+        {row.strike, bid, row.ask, row.expiry, row.right});
   }
 
   std::vector<ChainSnapshot> snapshots;

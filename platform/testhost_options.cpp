@@ -25,7 +25,7 @@ std::expected<TesthostOptions, std::string> read_testhost_options(
       continue;
     }
     if (name != "--data-dir" && name != "--port" && name != "--save-dir" &&
-        name != "--update-url" && name != "--update-key") {
+        name != "--update-url" && name != "--update-key" && name != "--databento-url") {
       return std::unexpected("unknown option " + std::string(name));
     }
     if (i + 1 == args.size() || args[i + 1].empty()) {
@@ -41,6 +41,8 @@ std::expected<TesthostOptions, std::string> read_testhost_options(
       options.update_url = value;
     } else if (name == "--update-key") {
       options.update_key = value;
+    } else if (name == "--databento-url") {
+      options.databento_url = std::string(value);
     } else if (auto port = read_port(value)) {
       options.port = *port;
     } else {

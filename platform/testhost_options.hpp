@@ -1,7 +1,7 @@
 #pragma once
 // The loopback test host's command line:
 //   kestrune-testhost --data-dir DIR [--port N] [--save-dir DIR | --save-cancel]
-//                     [--update-url MANIFEST_URL --update-key KEY]
+//                     [--update-url MANIFEST_URL --update-key KEY] [--databento-url URL]
 
 #include <cstdint>
 #include <expected>
@@ -22,6 +22,7 @@ struct TesthostOptions {
   // them the host has no update server.
   std::string update_url;
   std::string update_key;
+  std::optional<std::string> databento_url;       // in place of the product's service
 };
 
 std::expected<TesthostOptions, std::string> read_testhost_options(

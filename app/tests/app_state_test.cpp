@@ -24,6 +24,9 @@ TEST(AppState, StartsEmptyAndTouchesNothingOnDisk) {
   EXPECT_FALSE(state->cancel_flag->load());
   EXPECT_FALSE(state->current_chain.read([](const auto& chain) { return chain.has_value(); }));
   EXPECT_FALSE(fs::exists(dir.parent_path()));
+  EXPECT_EQ(state->endpoints->databento_base_url, "https://hist.databento.com");
+  EXPECT_EQ(make_app_state(dir, Endpoints{"http://127.0.0.1:9"})->endpoints->databento_base_url,
+            "http://127.0.0.1:9");
 }
 
 TEST(DataDir, FollowsTheXdgRules) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "databento/utc_timestamp.hpp"
+#include "feed/basic_authorization.hpp"
 
 namespace kestrune {
 namespace {
@@ -47,23 +48,6 @@ FakeAnswer lines_answer(std::uint16_t status, std::string lines, FakeBodyForm fo
 }
 
 }  // namespace
-
-std::string basic_authorization(std::string_view key) {
-  constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string plain(key);
-  plain += ':';
-  std::string text = "Basic ";
-  for (std::size_t i = 0; i < plain.size(); i += 3) {
-    std::uint32_t group = static_cast<unsigned char>(plain[i]) << 16;
-    if (i + 1 < plain.size()) group |= static_cast<unsigned char>(plain[i + 1]) << 8;
-    if (i + 2 < plain.size()) group |= static_cast<unsigned char>(plain[i + 2]);
-    text += kAlphabet[group >> 18 & 63];
-    text += kAlphabet[group >> 12 & 63];
-    text += i + 1 < plain.size() ? kAlphabet[group >> 6 & 63] : '=';
-    text += i + 2 < plain.size() ? kAlphabet[group & 63] : '=';
-  }
-  return text;
-}
 
 std::string zstd_compress(std::string_view text, int frames) {
   std::string out;

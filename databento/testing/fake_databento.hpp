@@ -93,9 +93,6 @@ class FakeDatabento {
   std::vector<FakeRequest> requests_;
 };
 
-// "Basic " and the base64 text of the key and a colon.
-std::string basic_authorization(std::string_view key);
-
 // zstd level 3 of `text`, in `frames` frames (at least one).
 std::string zstd_compress(std::string_view text, int frames = 1);
 

@@ -1,17 +1,10 @@
 #include "databento/testing/fake_databento_server.hpp"
 
-#include <httplib.h>
-
-#include <algorithm>
-#include <stdexcept>
-#include <thread>
+#include <memory>
 #include <utility>
 
 namespace kestrune {
 namespace {
-
-// Enough threads for every request a test has in flight at once.
-constexpr std::size_t kServerThreads = 64;
 
 FakeRequest fake_request(const httplib::Request& request) {
   FakeRequest fake{
@@ -42,33 +35,15 @@ void send(const FakeAnswer& answer, httplib::Response& response) {
 
 }  // namespace
 
-struct FakeDatabentoServer::Running {
-  httplib::Server server;
-  std::thread thread;
-};
-
 FakeDatabentoServer::FakeDatabentoServer(FakeDatabentoOptions options)
-    : service_(std::make_unique<FakeDatabento>(std::move(options))),
-      running_(std::make_unique<Running>()) {
-  httplib::Server& server = running_->server;
-  server.set_tcp_nodelay(true);
-  server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    : service_(std::make_unique<FakeDatabento>(std::move(options))) {
   const auto handle = [this](const httplib::Request& request, httplib::Response& response) {
     send(service_->answer(fake_request(request)), response);
   };
-  server.Get(".*", handle);
-  server.Post(".*", handle);
-  const int port = server.bind_to_any_port("127.0.0.1");
-  if (port <= 0) throw std::runtime_error("the fake Databento service cannot bind 127.0.0.1");
-  base_url_ = "http://127.0.0.1:" + std::to_string(port);
-  running_->thread = std::thread([this] { running_->server.listen_after_bind(); });
-  // stop() is a no-op until the server runs, so wait for that before anyone may stop it.
-  while (!running_->server.is_running()) std::this_thread::yield();
-}
-
-FakeDatabentoServer::~FakeDatabentoServer() {
-  running_->server.stop();
-  running_->thread.join();
+  server_.get(".*", handle);
+  server_.post(".*", handle);
+  server_.start();
+  base_url_ = server_.url("");
 }
 
 }  // namespace kestrune

@@ -1,17 +1,18 @@
 #pragma once
-// A fake Databento service on 127.0.0.1, on an ephemeral port, served by its own thread.
+// A fake Databento service on the transport's loopback test server: 127.0.0.1, an ephemeral
+// port, its own thread.
 
 #include <memory>
 #include <string>
 
 #include "databento/testing/fake_databento.hpp"
+#include "feed/testing/loopback_server.hpp"
 
 namespace kestrune {
 
 class FakeDatabentoServer {
  public:
   explicit FakeDatabentoServer(FakeDatabentoOptions options);
-  ~FakeDatabentoServer();
   FakeDatabentoServer(const FakeDatabentoServer&) = delete;
   FakeDatabentoServer& operator=(const FakeDatabentoServer&) = delete;
 
@@ -20,9 +21,8 @@ class FakeDatabentoServer {
   FakeDatabento& service() { return *service_; }
 
  private:
-  struct Running;
   std::unique_ptr<FakeDatabento> service_;
-  std::unique_ptr<Running> running_;
+  testing::LoopbackServer server_;  // stopped before the service goes
   std::string base_url_;
 };
 

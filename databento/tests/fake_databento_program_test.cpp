@@ -10,7 +10,7 @@
 #include <array>
 #include <string>
 
-#include "databento/testing/fake_databento.hpp"
+#include "feed/basic_authorization.hpp"
 
 extern char** environ;
 

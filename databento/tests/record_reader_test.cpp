@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace kestrune {
@@ -104,15 +107,83 @@ TEST(DatabentoRecordReader, AgreesWithTheJsonReader) {
     for (const std::string& line : *lines) {
       Record keep;
       const auto expected = reference(line, keep);
-      const auto read = reader.read(line);
-      EXPECT_EQ(read, expected) << line;
+      EXPECT_EQ(reader.read(line), expected) << line;
+      const std::string padded = line + std::string(kRecordLinePadding, '}');
+      EXPECT_EQ(reader.read_padded(std::string_view(padded).substr(0, line.size())), expected)
+          << line;
     }
+  }
+}
+
+// A line's facts as text, so that facts outlive the views they were read with.
+std::string shown(const RecordFacts& facts) {
+  return ::testing::PrintToString(std::tuple(
+      facts.has_header, facts.instrument_id,
+      facts.raw_symbol ? std::optional<std::string>(*facts.raw_symbol) : std::nullopt, facts.time,
+      facts.prices ? std::optional(std::pair(facts.prices->bid, facts.prices->ask))
+                   : std::nullopt));
+}
+
+// What reading lines comes to: the facts handed on, then the error that ended the reading.
+// Facts of nothing at all (blank lines, "{}") are left out: a batch may pass blank lines over.
+struct Reading {
+  std::vector<std::string> facts;
+  std::optional<std::string> error;
+  friend bool operator==(const Reading&, const Reading&) = default;
+};
+
+Reading one_at_a_time(const std::vector<std::string>& lines) {
+  Reading reading;
+  for (const std::string& line : lines) {
+    Record keep;
+    const auto facts = reference(line, keep);
+    if (!facts) {
+      reading.error = facts.error();
+      break;
+    }
+    if (*facts != RecordFacts{}) reading.facts.push_back(shown(*facts));
+  }
+  return reading;
+}
+
+Reading in_a_batch(RecordReader& reader, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) reader.add_line(line);
+  Reading reading;
+  const auto read = reader.read_batch([&](const RecordFacts& facts) {
+    if (facts != RecordFacts{}) reading.facts.push_back(shown(facts));
+  });
+  if (!read) reading.error = read.error();
+  return reading;
+}
+
+TEST(DatabentoRecordReader, BatchesAgreeWithTheJsonReaderLineByLine) {
+  RecordReader reader;
+  std::vector<std::vector<std::string>> batches = {kUsualLines, kOddLines, {}};
+  for (const std::string& odd : kOddLines) {
+    std::vector<std::string> lines = kUsualLines;
+    lines.push_back(odd);
+    lines.push_back(kUsualLines[0]);
+    batches.push_back(lines);
+    batches.push_back({odd});
+    batches.push_back({kUsualLines[4], odd, odd, kUsualLines[0]});
+  }
+  // Documents that share a line, or spread over several, or follow a line that is cut short.
+  batches.push_back({R"({"hd":{"instrument_id":1}} {"hd":{"instrument_id":2}})"});
+  batches.push_back({"{\"hd\":{\"instrument_id\":1}}\r{\"hd\":{\"instrument_id\":2}}", "{}"});
+  batches.push_back({"{\"hd\":", "{\"instrument_id\":1}}", kUsualLines[0]});
+  batches.push_back({kUsualLines[0], R"({"hd":{"instrument_id":1})"});
+  batches.push_back({kUsualLines[0], "   ", "\t", kUsualLines[0], " 5 "});
+  for (const auto& lines : batches) {
+    std::string joined;
+    for (const std::string& line : lines) joined += line + "\n";
+    EXPECT_EQ(in_a_batch(reader, lines), one_at_a_time(lines)) << joined;
   }
 }
 
 TEST(DatabentoRecordReader, TakesTheUsualShapeItself) {
   RecordReader reader;
   for (const std::string& line : kUsualLines) ASSERT_TRUE(reader.read(line).has_value()) << line;
+  EXPECT_EQ(in_a_batch(reader, kUsualLines), one_at_a_time(kUsualLines));
   EXPECT_EQ(reader.handed_over(), 0u);
 }
 

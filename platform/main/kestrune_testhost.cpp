@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
       make_updater_settings(options->update_url, options->update_key, restart_target->program);
   if (!update_settings) fail_startup(kProgram, update_settings.error());
 
-  std::unique_ptr<AppState> state = make_app_state(options->data_dir);
+  Endpoints endpoints = product_endpoints();
+  if (options->databento_url) endpoints.databento_base_url = *options->databento_url;
+  std::unique_ptr<AppState> state = make_app_state(options->data_dir, std::move(endpoints));
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   MainQueue queue;
   Updater updater(std::move(*update_settings));

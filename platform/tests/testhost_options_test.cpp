@@ -18,6 +18,7 @@ TEST(TesthostOptions, ReadsEveryOption) {
   EXPECT_EQ(options->port, 8123);
   EXPECT_EQ(options->save_dir, std::filesystem::path("/s"));
   EXPECT_FALSE(options->save_cancel);
+  EXPECT_FALSE(options->databento_url);
   EXPECT_EQ(options->update_url, "");
 
   const auto updates =
@@ -31,6 +32,10 @@ TEST(TesthostOptions, ReadsEveryOption) {
   EXPECT_EQ(cancel->port, 0);
   EXPECT_TRUE(cancel->save_cancel);
   EXPECT_FALSE(cancel->save_dir);
+
+  const auto databento = read({"--databento-url", "http://127.0.0.1:9", "--data-dir", "/d"});
+  ASSERT_TRUE(databento);
+  EXPECT_EQ(databento->databento_url, "http://127.0.0.1:9");
 }
 
 TEST(TesthostOptions, RefusesBadCommandLines) {
@@ -45,6 +50,8 @@ TEST(TesthostOptions, RefusesBadCommandLines) {
       {"--data-dir", "/d", "--port", ""},
       {"--data-dir", "/d", "--verbose"},
       {"--data-dir", "/d", "--save-dir", "/s", "--save-cancel"},
+      {"--data-dir", "/d", "--databento-url"},
+      {"--data-dir", "/d", "--databento-url", ""},
       {"--data-dir", "/d", "--update-url", "http://127.0.0.1:9/u.json"},
       {"--data-dir", "/d", "--update-key", "K"},
   };

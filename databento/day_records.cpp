@@ -1,0 +1,189 @@
+#include "databento/day_records.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "databento/option_symbol.hpp"
+#include "feed/eastern_time.hpp"
+
+namespace kestrune {
+namespace {
+
+static_assert(kBodyLinePadding >= kRecordLinePadding, "lines are parsed where the body keeps them");
+
+constexpr std::int64_t kMinutesPerDay = 1440;
+
+// Lines are parsed in batches of about this many bytes.
+constexpr std::size_t kBatchBytes = 1 << 20;
+
+// Reads a body to its end, handing each line's facts to `use`. A line that fails to arrive
+// counts only after the lines before it, as when every line is read on its own.
+template <class Use>
+std::expected<void, DatabentoError> read_records(BodyReader& body, RecordReader& reader,
+                                                 Use&& use) {
+  const std::function<void(const RecordFacts&)> sink = std::ref(use);
+  for (;;) {
+    auto line = read_body_line(body);
+    if (line && *line) reader.add_line(**line);
+    if (!line || !*line || reader.batch_bytes() >= kBatchBytes) {
+      if (auto read = reader.read_batch(sink); !read) {
+        return std::unexpected(DatabentoError::parse(std::move(read.error())));
+      }
+    }
+    if (!line) {
+      return std::unexpected(
+          DatabentoError::unreachable(std::move(line.error().url), std::move(line.error().cause)));
+    }
+    if (!*line) return {};
+  }
+}
+
+// Where a record's time puts it: its bar's minute of `day`, or none outside that day. The
+// time ends the bar: 09:31:00 belongs to the bar of 09:30. Records of one bar share their
+// time, so the last answer is kept.
+class BarOfDay {
+ public:
+  explicit BarOfDay(std::int64_t day) : day_(day) {}
+
+  std::optional<std::int64_t> operator()(std::int64_t time) {
+    if (time != last_time_ || !known_) {
+      const EasternMinute local = utc_to_eastern(time);
+      const std::int64_t bar = local.day * kMinutesPerDay + local.minute - 1;
+      const std::int64_t minute = (bar % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
+      last_ = (bar - minute) / kMinutesPerDay == day_ ? std::optional(minute) : std::nullopt;
+      last_time_ = time;
+      known_ = true;
+    }
+    return last_;
+  }
+
+ private:
+  std::int64_t day_;
+  bool known_ = false;
+  std::int64_t last_time_ = 0;
+  std::optional<std::int64_t> last_;
+};
+
+DayContracts number_contracts(const std::unordered_map<std::uint32_t, OptionSymbol>& symbols) {
+  DayContracts contracts;
+  contracts.keys.reserve(symbols.size());
+  for (const auto& [id, symbol] : symbols) contracts.keys.push_back({symbol.expiry, symbol.strike});
+  std::sort(contracts.keys.begin(), contracts.keys.end());
+  contracts.keys.erase(std::unique(contracts.keys.begin(), contracts.keys.end()),
+                       contracts.keys.end());
+  contracts.by_id = InstrumentTable(symbols.size());
+  for (const auto& [id, symbol] : symbols) {
+    const ContractKey key{symbol.expiry, symbol.strike};
+    const auto place = std::lower_bound(contracts.keys.begin(), contracts.keys.end(), key);
+    contracts.by_id.add(
+        id,
+        DayInstrument{static_cast<std::uint32_t>(place - contracts.keys.begin()), symbol.right});
+  }
+  return contracts;
+}
+
+}  // namespace
+
+InstrumentTable::InstrumentTable(std::size_t count) {
+  const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, 2 * count));
+  slots_.resize(capacity);
+  shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
+}
+
+std::size_t InstrumentTable::slot_of(std::uint32_t id) const {
+  // Fibonacci hashing: instrument ids are often dense, and the top bits spread them.
+  return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
+void InstrumentTable::add(std::uint32_t id, DayInstrument instrument) {
+  std::size_t at = slot_of(id);
+  while (slots_[at].used) at = (at + 1) & (slots_.size() - 1);
+  slots_[at] = Slot{id, true, instrument};
+  ++size_;
+}
+
+const DayInstrument* InstrumentTable::find(std::uint32_t id) const {
+  if (slots_.empty()) return nullptr;
+  for (std::size_t at = slot_of(id);; at = (at + 1) & (slots_.size() - 1)) {
+    const Slot& slot = slots_[at];
+    if (!slot.used) return nullptr;
+    if (slot.id == id) return &slot.instrument;
+  }
+}
+
+std::expected<DayContracts, DatabentoError> read_day_contracts(BodyReader& definitions,
+                                                               const ChainRequest& request,
+                                                               std::int64_t day,
+                                                               RecordReader& reader) {
+  const std::int64_t last_expiry = day + request.max_dte;
+  std::unordered_map<std::uint32_t, OptionSymbol> symbols;
+  auto read = read_records(definitions, reader, [&](const RecordFacts& facts) {
+    if (!facts.has_header || !facts.raw_symbol) return;
+    const auto symbol = parse_option_symbol(*facts.raw_symbol);
+    if (!symbol || symbol->root != request.option_root) return;
+    if (symbol->expiry < day || symbol->expiry > last_expiry) return;
+    // The root's view points into the line, which the next read replaces.
+    OptionSymbol kept = *symbol;
+    kept.root = {};
+    symbols.insert_or_assign(facts.instrument_id, kept);
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return number_contracts(symbols);
+}
+
+std::expected<void, DatabentoError> read_day_quotes(BodyReader& quotes, const ChainRequest& request,
+                                                    std::int64_t day, const DayContracts& contracts,
+                                                    FetchRows& rows) {
+  const auto date = static_cast<std::int32_t>(day);
+  const std::int64_t first_minute = request.session_start_minute;
+  const std::int64_t last_minute = request.session_end_minute;
+  for (std::vector<MinuteQuote>& minute : rows.minutes) minute.clear();
+  std::size_t largest_minute = 0;
+  BarOfDay bar_of_day(day);
+  auto read = read_records(quotes, rows.reader, [&](const RecordFacts& facts) {
+    if (!facts.has_header || !facts.time) return;
+    const DayInstrument* instrument = contracts.by_id.find(facts.instrument_id);
+    if (!instrument) return;
+    const auto minute = bar_of_day(*facts.time);
+    if (!minute || *minute < first_minute || *minute > last_minute) return;
+    if ((*minute - first_minute) % request.interval_minutes != 0) return;
+    if (!facts.prices) return;
+    std::vector<MinuteQuote>& bucket = rows.minutes[static_cast<std::size_t>(*minute)];
+    // Minutes carry much the same number of quotes: size for the largest one yet.
+    if (bucket.empty()) bucket.reserve(largest_minute);
+    bucket.push_back(
+        MinuteQuote{instrument->contract, instrument->right, facts.prices->bid, facts.prices->ask});
+    largest_minute = std::max(largest_minute, bucket.size());
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  std::vector<QuoteRow> minute_rows;
+  std::vector<std::uint32_t> minute_contracts;
+  std::vector<PriceRow> prices;
+  for (std::size_t minute = 0; minute < rows.minutes.size(); ++minute) {
+    std::vector<MinuteQuote>& bucket = rows.minutes[minute];
+    if (bucket.empty()) continue;
+    minute_rows.clear();
+    minute_contracts.clear();
+    for (const MinuteQuote& quote : bucket) {
+      const ContractKey& contract = contracts.keys[quote.contract];
+      minute_rows.push_back(QuoteRow{date, static_cast<std::uint16_t>(minute), contract.strike,
+                                     quote.bid, quote.ask, contract.expiry, quote.right});
+      minute_contracts.push_back(quote.contract);
+    }
+    prices.clear();
+    append_parity_prices(date, contracts.keys, minute_rows, minute_contracts, request.rate,
+                         request.dividend_yield, prices);
+    for (ChainSnapshot& snapshot :
+         assemble_snapshots(minute_rows, prices, request.rate, request.dividend_yield)) {
+      rows.snapshots.push_back(std::move(snapshot));
+    }
+    bucket = {};  // its memory goes back before the next minute's snapshot
+  }
+  return {};
+}
+
+}  // namespace kestrune
