@@ -4,18 +4,18 @@
 // reader or a virus scanner may hold the target for a moment; at most five moves and 500 ms
 // of sleeping in all.
 
-#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <system_error>
+
+#include "engine/sleep_for.hpp"
 
 namespace kestrune {
 
 // One move that replaces an existing target; a default error code means success.
 using MoveFile = std::function<std::error_code(const std::filesystem::path& from,
                                                const std::filesystem::path& to)>;
-using SleepFor = std::function<void(std::chrono::milliseconds)>;
 
 // Nothing on success, else the error of the attempt that ended it. Nothing is removed on
 // failure: the sibling stays and the target keeps its old content.
