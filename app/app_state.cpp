@@ -13,7 +13,7 @@ void CurrentChain::replace(LoadedChain chain) {
   // `chain` now holds the old chain (or nothing) and dies here, after the lock.
 }
 
-std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir) {
+std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir, Endpoints endpoints) {
   auto state = std::make_unique<AppState>();
   state->strategy_store = std::make_shared<StrategyStore>();
   state->strategy_store->path = data_dir / "strategies.json";
@@ -22,6 +22,7 @@ std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir) {
   state->data_dir = std::make_shared<const std::filesystem::path>(std::move(data_dir));
   state->load_lock = std::make_shared<std::mutex>();
   state->cancel_flag = std::make_shared<std::atomic<bool>>(false);
+  state->endpoints = std::make_shared<const Endpoints>(endpoints);
   return state;
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/endpoints.hpp"
 #include "app/loaded_chain.hpp"
 
 namespace kestrune {
@@ -50,10 +51,11 @@ struct AppState {
   std::shared_ptr<SettingsStore> settings_store;
   std::shared_ptr<std::mutex> load_lock;
   std::shared_ptr<std::atomic<bool>> cancel_flag;  // relaxed: it carries no data
+  std::shared_ptr<const Endpoints> endpoints;      // read only
   CurrentChain current_chain;
 };
 
-// The state for this data folder. Reads and creates nothing on disk.
-std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir);
+// The state for this data folder and these services. Reads and creates nothing on disk.
+std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir, Endpoints endpoints = {});
 
 }  // namespace kestrune

@@ -1,6 +1,7 @@
 #include "platform/testhost_options.hpp"
 
 #include <charconv>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -10,6 +11,16 @@ std::optional<std::uint16_t> read_port(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return port;
+}
+
+// "V3,V2": two ports from 1 to 65535.
+std::optional<std::pair<std::uint16_t, std::uint16_t>> read_port_pair(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const auto v3 = read_port(text.substr(0, comma));
+  const auto v2 = read_port(text.substr(comma + 1));
+  if (!v3 || !v2 || *v3 == 0 || *v2 == 0) return std::nullopt;
+  return std::pair{*v3, *v2};
 }
 
 }  // namespace
@@ -24,7 +35,8 @@ std::expected<TesthostOptions, std::string> read_testhost_options(
       options.save_cancel = true;
       continue;
     }
-    if (name != "--data-dir" && name != "--port" && name != "--save-dir") {
+    if (name != "--data-dir" && name != "--port" && name != "--save-dir" &&
+        name != "--terminal-ports") {
       return std::unexpected("unknown option " + std::string(name));
     }
     if (i + 1 == args.size() || args[i + 1].empty()) {
@@ -36,6 +48,14 @@ std::expected<TesthostOptions, std::string> read_testhost_options(
       has_data_dir = true;
     } else if (name == "--save-dir") {
       options.save_dir = std::filesystem::path(value);
+    } else if (name == "--terminal-ports") {
+      const auto ports = read_port_pair(value);
+      if (!ports) {
+        return std::unexpected("--terminal-ports needs two ports V3,V2 from 1 to 65535, not " +
+                               std::string(value));
+      }
+      options.endpoints.terminal_v3_port = ports->first;
+      options.endpoints.terminal_v2_port = ports->second;
     } else if (auto port = read_port(value)) {
       options.port = *port;
     } else {

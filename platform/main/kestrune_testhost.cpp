@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   std::expected<std::string, std::string> token = make_bridge_key();
   if (!token) fail_startup(kProgram, token.error());
 
-  std::unique_ptr<AppState> state = make_app_state(options->data_dir);
+  std::unique_ptr<AppState> state = make_app_state(options->data_dir, options->endpoints);
   MainQueue queue;
   MainLoopSaveDialog save_dialog(
       queue, [&options](const SaveDialogRequest& request, SaveDialogReply reply) {

@@ -18,12 +18,18 @@ TEST(TesthostOptions, ReadsEveryOption) {
   EXPECT_EQ(options->port, 8123);
   EXPECT_EQ(options->save_dir, std::filesystem::path("/s"));
   EXPECT_FALSE(options->save_cancel);
+  EXPECT_EQ(options->endpoints, Endpoints{});
 
   const auto cancel = read({"--data-dir", "/d", "--save-cancel"});
   ASSERT_TRUE(cancel);
   EXPECT_EQ(cancel->port, 0);
   EXPECT_TRUE(cancel->save_cancel);
   EXPECT_FALSE(cancel->save_dir);
+
+  const auto terminal = read({"--data-dir", "/d", "--terminal-ports", "40003,40010"});
+  ASSERT_TRUE(terminal) << terminal.error();
+  EXPECT_EQ(terminal->endpoints.terminal_v3_port, 40003);
+  EXPECT_EQ(terminal->endpoints.terminal_v2_port, 40010);
 }
 
 TEST(TesthostOptions, RefusesBadCommandLines) {
@@ -38,6 +44,11 @@ TEST(TesthostOptions, RefusesBadCommandLines) {
       {"--data-dir", "/d", "--port", ""},
       {"--data-dir", "/d", "--verbose"},
       {"--data-dir", "/d", "--save-dir", "/s", "--save-cancel"},
+      {"--data-dir", "/d", "--terminal-ports", "40003"},
+      {"--data-dir", "/d", "--terminal-ports", "40003,"},
+      {"--data-dir", "/d", "--terminal-ports", "0,40010"},
+      {"--data-dir", "/d", "--terminal-ports", "40003,70000"},
+      {"--data-dir", "/d", "--terminal-ports", "40003,40010,40011"},
   };
   for (const auto& args : cases) EXPECT_FALSE(read(args)) << (args.empty() ? "" : args.back());
 }
