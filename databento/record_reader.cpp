@@ -1,0 +1,206 @@
+#include "databento/record_reader.hpp"
+
+#include <simdjson.h>
+
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+namespace dom = simdjson::dom;
+
+// Shallower than the json/ reader's limit, so that a line simdjson accepts is never one the
+// json/ reader refuses for its depth.
+constexpr std::size_t kMaxDepth = 64;
+constexpr std::size_t kInitialCapacity = 64 * 1024;
+
+// A known member met once; a second meeting sends the line to the json/ reader.
+bool first_visit(bool& seen) {
+  if (seen) return false;
+  seen = true;
+  return true;
+}
+
+// A Scalar member: absent or null leave `into` empty; false for a value to hand over.
+// A bare 0 is handed over too: simdjson reads "-0" as the integer 0, the json/ reader as -0.0.
+bool read_scalar(dom::element value, std::optional<ScalarView>& into) {
+  switch (value.type()) {
+    case dom::element_type::NULL_VALUE:
+      into.reset();
+      return true;
+    case dom::element_type::INT64: {
+      const std::int64_t n = value.get_int64().value_unsafe();
+      if (n == 0) return false;
+      into = ScalarView{n};
+      return true;
+    }
+    case dom::element_type::UINT64:
+      into = ScalarView{static_cast<double>(value.get_uint64().value_unsafe())};
+      return true;
+    case dom::element_type::DOUBLE:
+      into = ScalarView{value.get_double().value_unsafe()};
+      return true;
+    case dom::element_type::STRING:
+      into = ScalarView{value.get_string().value_unsafe()};
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool read_instrument_id(dom::element value, std::uint32_t& into) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
+  if (value.type() == dom::element_type::INT64) {
+    const std::int64_t n = value.get_int64().value_unsafe();
+    // 0 is handed over like a Scalar's: it may have been written "-0".
+    if (n <= 0 || static_cast<std::uint64_t>(n) > kMax) return false;
+    into = static_cast<std::uint32_t>(n);
+    return true;
+  }
+  return false;
+}
+
+bool read_header(dom::element value, RecordFacts& facts, std::optional<ScalarView>& ts_event) {
+  if (value.type() == dom::element_type::NULL_VALUE) return true;
+  dom::object object;
+  if (value.get(object) != simdjson::SUCCESS) return false;
+  bool seen_event = false;
+  bool seen_id = false;
+  for (const dom::key_value_pair member : object) {
+    if (member.key == "ts_event") {
+      if (!first_visit(seen_event) || !read_scalar(member.value, ts_event)) return false;
+    } else if (member.key == "instrument_id") {
+      if (!first_visit(seen_id) || !read_instrument_id(member.value, facts.instrument_id)) {
+        return false;
+      }
+    }
+  }
+  facts.has_header = true;
+  return seen_id;
+}
+
+struct FirstLevel {
+  std::optional<ScalarView> bid;
+  std::optional<ScalarView> ask;
+};
+
+bool read_level(dom::element value, FirstLevel& level) {
+  dom::object object;
+  if (value.get(object) != simdjson::SUCCESS) return false;
+  bool seen_bid = false;
+  bool seen_ask = false;
+  for (const dom::key_value_pair member : object) {
+    if (member.key == "bid_px") {
+      if (!first_visit(seen_bid) || !read_scalar(member.value, level.bid)) return false;
+    } else if (member.key == "ask_px") {
+      if (!first_visit(seen_ask) || !read_scalar(member.value, level.ask)) return false;
+    }
+  }
+  return true;
+}
+
+// Every level must read, though only the first one counts.
+bool read_levels(dom::element value, std::optional<FirstLevel>& first) {
+  dom::array array;
+  if (value.get(array) != simdjson::SUCCESS) return false;
+  for (const dom::element element : array) {
+    FirstLevel level;
+    if (!read_level(element, level)) return false;
+    if (!first) first = level;
+  }
+  return true;
+}
+
+bool read_fast(dom::element root, RecordFacts& facts) {
+  dom::object object;
+  if (root.get(object) != simdjson::SUCCESS) return false;
+  bool seen_hd = false;
+  bool seen_symbol = false;
+  bool seen_recv = false;
+  bool seen_levels = false;
+  std::optional<ScalarView> ts_recv;
+  std::optional<ScalarView> ts_event;
+  std::optional<FirstLevel> first_level;
+  for (const dom::key_value_pair member : object) {
+    const std::string_view key = member.key;
+    if (key == "hd") {
+      if (!first_visit(seen_hd) || !read_header(member.value, facts, ts_event)) return false;
+    } else if (key == "raw_symbol") {
+      if (!first_visit(seen_symbol)) return false;
+      if (member.value.type() == dom::element_type::STRING) {
+        facts.raw_symbol = member.value.get_string().value_unsafe();
+      } else if (member.value.type() != dom::element_type::NULL_VALUE) {
+        return false;
+      }
+    } else if (key == "ts_recv") {
+      if (!first_visit(seen_recv) || !read_scalar(member.value, ts_recv)) return false;
+    } else if (key == "levels") {
+      if (!first_visit(seen_levels) || !read_levels(member.value, first_level)) return false;
+    }
+  }
+  if (ts_recv) {
+    facts.time = instant_from_scalar(*ts_recv);
+  } else if (ts_event) {
+    facts.time = instant_from_scalar(*ts_event);
+  }
+  if (first_level) {
+    const auto bid = price_from_scalar(first_level->bid);
+    const auto ask = price_from_scalar(first_level->ask);
+    if (bid && ask) facts.prices = LevelPrices{*bid, *ask};
+  }
+  return true;
+}
+
+}  // namespace
+
+struct RecordReader::Parser {
+  dom::parser parser;
+  std::vector<char> padded;  // the line copied with the padding simdjson reads past its end
+
+  Parser() {
+    if (parser.allocate(kInitialCapacity, kMaxDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+  }
+
+  std::optional<RecordFacts> read(std::string_view line) {
+    const std::size_t needed = line.size() + simdjson::SIMDJSON_PADDING;
+    if (padded.size() < needed) padded.resize(needed);
+    std::memcpy(padded.data(), line.data(), line.size());
+    dom::element root;
+    if (parser.parse(padded.data(), line.size(), false).get(root) != simdjson::SUCCESS) {
+      return std::nullopt;
+    }
+    RecordFacts facts;
+    if (!read_fast(root, facts)) return std::nullopt;
+    return facts;
+  }
+};
+
+RecordFacts record_facts(const Record& record) {
+  RecordFacts facts;
+  if (record.hd) {
+    facts.has_header = true;
+    facts.instrument_id = record.hd->instrument_id;
+  }
+  if (record.raw_symbol) facts.raw_symbol = *record.raw_symbol;
+  facts.time = record_time(record);
+  facts.prices = level_prices(record.levels);
+  return facts;
+}
+
+RecordReader::RecordReader() : parser_(std::make_unique<Parser>()) {}
+
+RecordReader::~RecordReader() = default;
+
+std::expected<RecordFacts, std::string> RecordReader::read(std::string_view line) {
+  if (auto facts = parser_->read(line)) return *facts;
+  ++handed_over_;
+  auto record = record_from_json(line);
+  if (!record) return std::unexpected(std::move(record.error()));
+  fallback_ = std::move(*record);
+  return record_facts(fallback_);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,37 @@
+#include "parquet/zstd_compressor.hpp"
+
+#include <zstd.h>
+
+#include <memory>
+
+namespace kestrune::parquet {
+namespace {
+
+struct FreeContext {
+  void operator()(ZSTD_CCtx* context) const { ZSTD_freeCCtx(context); }
+};
+
+ZSTD_CCtx* thread_context() {
+  thread_local std::unique_ptr<ZSTD_CCtx, FreeContext> context(ZSTD_createCCtx());
+  return context.get();
+}
+
+}  // namespace
+
+std::expected<void, std::string> append_zstd_frame(std::string& out, std::string_view bytes,
+                                                   int level) {
+  ZSTD_CCtx* context = thread_context();
+  if (context == nullptr) return std::unexpected("zstd: cannot create a compression context");
+  const std::size_t at = out.size();
+  out.resize(at + ZSTD_compressBound(bytes.size()));
+  const std::size_t written = ZSTD_compressCCtx(context, out.data() + at, out.size() - at,
+                                                bytes.data(), bytes.size(), level);
+  if (ZSTD_isError(written)) {
+    out.resize(at);
+    return std::unexpected(std::string("zstd: ") + ZSTD_getErrorName(written));
+  }
+  out.resize(at + written);
+  return {};
+}
+
+}  // namespace kestrune::parquet

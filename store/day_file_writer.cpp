@@ -1,0 +1,70 @@
+#include "store/day_file_writer.hpp"
+
+#include <functional>
+#include <utility>
+
+#include "store/day_table.hpp"
+#include "store/file_io.hpp"
+#include "store/os_error.hpp"
+#include "store/replace_file.hpp"
+
+namespace kestrune {
+namespace {
+
+using Rename = std::function<std::expected<void, std::error_code>(const std::filesystem::path& from,
+                                                                  const std::filesystem::path& to)>;
+
+std::string display(const std::filesystem::path& path) {
+  return path.string();
+}
+
+std::expected<void, StoreError> write_then_rename(const std::filesystem::path& path,
+                                                  const DayMeta& meta,
+                                                  std::span<const ChainSnapshot* const> snapshots,
+                                                  const Rename& rename) {
+  const DayTable day(snapshots);
+  const std::filesystem::path temporary = sibling_path(path, "writing");
+  {
+    auto file = create_or_truncate(temporary);
+    if (!file) return std::unexpected(StoreError::io(display(temporary), std::move(file.error())));
+    DayMeta stored = meta;
+    stored.price_scale = day.price_scale();
+    const parquet::Table table = day.table(day_meta_json(stored));
+    const parquet::ByteSink sink = [&file](std::string_view bytes) {
+      return write_all(*file, bytes);
+    };
+    if (auto written = parquet::write_table(table, sink); !written) {
+      return std::unexpected(StoreError::format(display(temporary), std::move(written.error())));
+    }
+    if (auto synced = sync_file(*file); !synced) {
+      return std::unexpected(StoreError::io(display(temporary), std::move(synced.error())));
+    }
+  }
+  if (auto moved = rename(temporary, path); !moved) {
+    return std::unexpected(StoreError::io(display(path), os_error_text(moved.error())));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, StoreError> write_day_file(const std::filesystem::path& path,
+                                               const DayMeta& meta,
+                                               std::span<const ChainSnapshot* const> snapshots) {
+  return write_then_rename(path, meta, snapshots,
+                           [](const std::filesystem::path& from, const std::filesystem::path& to) {
+                             return rename_with_retry(from, to);
+                           });
+}
+
+std::expected<void, StoreError> write_day_file(const std::filesystem::path& path,
+                                               const DayMeta& meta,
+                                               std::span<const ChainSnapshot* const> snapshots,
+                                               const MoveFile& move, const SleepFor& sleep) {
+  return write_then_rename(path, meta, snapshots,
+                           [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+                             return rename_with_retry(from, to, move, sleep);
+                           });
+}
+
+}  // namespace kestrune
