@@ -26,6 +26,7 @@ struct SchemaElement {
   std::optional<std::int32_t> num_children;  // the root's column count
   std::optional<ConvertedType> converted_type;
   std::optional<IntegerAnnotation> integer;  // logicalType when it is INTEGER
+  bool other_logical_type = false;           // read: a logicalType other than INTEGER
   friend bool operator==(const SchemaElement&, const SchemaElement&) = default;
 };
 
@@ -53,8 +54,10 @@ struct ColumnMetaData {
 };
 
 struct ColumnChunk {
-  std::int64_t file_offset = 0;  // deprecated, required: 0
+  std::optional<std::string> file_path;  // read: the chunk lies in another file
+  std::int64_t file_offset = 0;          // deprecated, required: 0
   ColumnMetaData meta_data;
+  bool encrypted = false;  // read: crypto metadata present
   friend bool operator==(const ColumnChunk&, const ColumnChunk&) = default;
 };
 
@@ -83,6 +86,7 @@ struct FileMetaData {
   std::optional<std::string> created_by;
   // column_orders: this many TypeDefinedOrder entries (one per column, or none).
   std::uint32_t type_defined_orders = 0;
+  bool encrypted = false;  // read: an encryption algorithm named
   friend bool operator==(const FileMetaData&, const FileMetaData&) = default;
 };
 
@@ -94,11 +98,31 @@ struct DataPageHeader {
   friend bool operator==(const DataPageHeader&, const DataPageHeader&) = default;
 };
 
+struct DictionaryPageHeader {
+  std::int32_t num_values = 0;
+  Encoding encoding = Encoding::plain;
+  friend bool operator==(const DictionaryPageHeader&, const DictionaryPageHeader&) = default;
+};
+
+// Levels first and never compressed; only the values after them are.
+struct DataPageHeaderV2 {
+  std::int32_t num_values = 0;
+  std::int32_t num_nulls = 0;
+  std::int32_t num_rows = 0;
+  Encoding encoding = Encoding::plain;
+  std::int32_t definition_levels_byte_length = 0;
+  std::int32_t repetition_levels_byte_length = 0;
+  bool is_compressed = true;
+  friend bool operator==(const DataPageHeaderV2&, const DataPageHeaderV2&) = default;
+};
+
 struct PageHeader {
   PageType type = PageType::data_page;
   std::int32_t uncompressed_page_size = 0;
   std::int32_t compressed_page_size = 0;
   std::optional<DataPageHeader> data_page_header;
+  std::optional<DictionaryPageHeader> dictionary_page_header;
+  std::optional<DataPageHeaderV2> data_page_header_v2;
   friend bool operator==(const PageHeader&, const PageHeader&) = default;
 };
 

@@ -122,6 +122,24 @@ void append_page_header(std::string& out, const PageHeader& header) {
     w.field_i32(4, code(d.repetition_level_encoding));
     w.end_struct();
   }
+  if (header.dictionary_page_header) {
+    w.field_struct(7);
+    w.field_i32(1, header.dictionary_page_header->num_values);
+    w.field_i32(2, code(header.dictionary_page_header->encoding));
+    w.end_struct();
+  }
+  if (header.data_page_header_v2) {
+    const DataPageHeaderV2& d = *header.data_page_header_v2;
+    w.field_struct(8);
+    w.field_i32(1, d.num_values);
+    w.field_i32(2, d.num_nulls);
+    w.field_i32(3, d.num_rows);
+    w.field_i32(4, code(d.encoding));
+    w.field_i32(5, d.definition_levels_byte_length);
+    w.field_i32(6, d.repetition_levels_byte_length);
+    w.field_bool(7, d.is_compressed);
+    w.end_struct();
+  }
   w.end_struct();
 }
 

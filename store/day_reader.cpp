@@ -1,0 +1,266 @@
+#include "store/day_reader.hpp"
+
+#include <array>
+#include <limits>
+#include <span>
+#include <string>
+
+#include "parquet/error_text.hpp"
+#include "parquet/flat_schema.hpp"
+#include "store/coverage.hpp"
+#include "store/day_columns.hpp"
+#include "store/os_error.hpp"
+#include "store/read_day_meta.hpp"
+
+namespace kestrune {
+namespace {
+
+constexpr std::size_t kMinutesPerDay = 1440;
+
+// How the request cuts the file: a file covering more than asked keeps only what was asked.
+struct Cut {
+  bool active = false;
+  std::int32_t expiry_limit = 0;
+  std::uint16_t first_minute = 0;
+  std::uint16_t last_minute = 0;
+
+  bool outside_session(std::int32_t minute) const {
+    return active && (minute < first_minute || minute > last_minute);
+  }
+  bool beyond_expiry(std::int32_t expiry) const { return active && expiry > expiry_limit; }
+};
+
+// The columns pass 2 decodes, found and checked in this order.
+struct DayColumns {
+  const parquet::LeafColumn* bid;
+  const parquet::LeafColumn* ask;
+  const parquet::LeafColumn* minute;
+  const parquet::LeafColumn* expiry;
+  const parquet::LeafColumn* strike;
+  const parquet::LeafColumn* is_call;
+  const parquet::LeafColumn* spot;
+};
+
+// Reads one day file through its open descriptor; every error carries the file's path.
+class DayFileReader {
+ public:
+  DayFileReader(const DayFile& file, const OpenDayFile& open, const DayReadRequest& request,
+                DayReadBuffers& buffers)
+      : file_(file), open_(open), request_(request), buffers_(buffers), source_(open.source()) {}
+
+  std::expected<std::vector<ChainSnapshot>, StoreError> read() {
+    const auto& metadata = open_.footer.metadata;
+    std::uint64_t rows = 0;
+    for (const auto& group : metadata.row_groups) rows += group.num_rows > 0 ? group.num_rows : 0;
+    if (rows == 0) return std::vector<ChainSnapshot>{};
+    auto columns = parquet::flat_columns(metadata);
+    if (!columns) return std::unexpected(format_error(columns.error()));
+    columns_ = std::move(*columns);
+
+    const Coverage& coverage = open_.meta.coverage;
+    cut_.expiry_limit = expiry_horizon(file_.day, request_.max_dte);
+    cut_.first_minute = request_.session_start_minute;
+    cut_.last_minute = request_.session_end_minute;
+    cut_.active = coverage.expiry_horizon > cut_.expiry_limit ||
+                  coverage.session_start_minute < request_.session_start_minute ||
+                  coverage.session_end_minute > request_.session_end_minute;
+
+    if (auto counted = count_minutes(); !counted) return std::unexpected(counted.error());
+    auto snapshots = make_snapshots();
+    if (auto filled = fill(snapshots); !filled) return std::unexpected(filled.error());
+    std::erase_if(snapshots, [](const ChainSnapshot& s) { return s.quotes.empty(); });
+    if (request_.thin) {
+      const std::uint16_t interval = request_.interval == 0 ? 1 : request_.interval;
+      std::erase_if(snapshots, [&](const ChainSnapshot& s) {
+        return static_cast<std::uint16_t>(s.minute - request_.session_start_minute) % interval != 0;
+      });
+    }
+    return snapshots;
+  }
+
+ private:
+  StoreError format_error(std::string cause) const {
+    return StoreError::format(file_.path.string(), std::move(cause));
+  }
+
+  StoreError read_error(const parquet::ReadError& error) const {
+    if (error.kind == parquet::ReadError::Kind::io) {
+      return StoreError::io(file_.path.string(), os_error_text(error.os_error));
+    }
+    return format_error(error.message);
+  }
+
+  std::expected<const parquet::LeafColumn*, StoreError> column(std::string_view name,
+                                                               DayColumnType type) const {
+    auto found = find_day_column(columns_, name, type);
+    if (!found) return std::unexpected(format_error(std::move(found.error())));
+    return *found;
+  }
+
+  template <typename T>
+  std::expected<std::span<T>, StoreError> decode(std::size_t group,
+                                                 const parquet::LeafColumn& column,
+                                                 std::vector<T>& values, std::size_t rows) {
+    values.resize(rows);
+    auto read = buffers_.chunks.read(source_, open_.footer, group, column, std::span<T>(values));
+    if (!read) return std::unexpected(read_error(read.error()));
+    return std::span<T>(values);
+  }
+
+  std::expected<std::size_t, StoreError> rows_of(std::size_t group) const {
+    auto rows = parquet::group_rows(open_.footer, group);
+    if (!rows) return std::unexpected(read_error(rows.error()));
+    return *rows;
+  }
+
+  // Pass 1: only minute_et, counting the quotes of every minute kept.
+  std::expected<void, StoreError> count_minutes() {
+    auto minute = column("minute_et", DayColumnType::minute);
+    if (!minute) return std::unexpected(minute.error());
+    for (std::size_t g = 0; g < open_.footer.metadata.row_groups.size(); ++g) {
+      auto rows = rows_of(g);
+      if (!rows) return std::unexpected(rows.error());
+      auto minutes = decode(g, **minute, buffers_.minutes, *rows);
+      if (!minutes) return std::unexpected(minutes.error());
+      for (const std::int32_t m : *minutes) {
+        if (cut_.outside_session(m)) continue;
+        if (m < 0 || static_cast<std::size_t>(m) >= kMinutesPerDay) {
+          return std::unexpected(
+              format_error(parquet::error_text("minute ", m, " is not a time of day")));
+        }
+        ++counts_[static_cast<std::size_t>(m)];
+      }
+    }
+    return {};
+  }
+
+  // One snapshot for every counted minute, in minute order, with room for its quotes.
+  std::vector<ChainSnapshot> make_snapshots() {
+    std::vector<ChainSnapshot> snapshots;
+    index_.fill(-1);
+    for (std::size_t m = 0; m < kMinutesPerDay; ++m) {
+      if (counts_[m] == 0) continue;
+      index_[m] = static_cast<std::int32_t>(snapshots.size());
+      ChainSnapshot& s = snapshots.emplace_back();
+      s.day = file_.day;
+      s.minute = static_cast<std::uint16_t>(m);
+      s.spot = std::numeric_limits<double>::quiet_NaN();
+      s.rate = request_.rate;
+      s.dividend_yield = request_.dividend_yield;
+      s.quotes.reserve(counts_[m]);
+    }
+    return snapshots;
+  }
+
+  std::expected<DayColumns, StoreError> pass_two_columns() const {
+    const bool scaled = open_.meta.price_scale.has_value();
+    const DayColumnType price = scaled ? DayColumnType::int32 : DayColumnType::double_;
+    const std::pair<std::string_view, DayColumnType> wanted[] = {
+        {"bid", price},
+        {"ask", price},
+        {"minute_et", DayColumnType::minute},
+        {"expiry", DayColumnType::int32},
+        {"strike", DayColumnType::double_},
+        {"is_call", DayColumnType::boolean},
+        {"spot", DayColumnType::double_},
+    };
+    std::array<const parquet::LeafColumn*, 7> found{};
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      auto c = column(wanted[i].first, wanted[i].second);
+      if (!c) return std::unexpected(c.error());
+      found[i] = *c;
+    }
+    return DayColumns{found[0], found[1], found[2], found[3], found[4], found[5], found[6]};
+  }
+
+  // Pass 2: every needed column of one row group at a time, rows appended in file order.
+  std::expected<void, StoreError> fill(std::vector<ChainSnapshot>& snapshots) {
+    auto columns = pass_two_columns();
+    if (!columns) return std::unexpected(columns.error());
+    for (std::size_t g = 0; g < open_.footer.metadata.row_groups.size(); ++g) {
+      if (auto group = fill_group(g, *columns, snapshots); !group) return group;
+    }
+    return {};
+  }
+
+  std::expected<void, StoreError> fill_group(std::size_t g, const DayColumns& c,
+                                             std::vector<ChainSnapshot>& snapshots) {
+    auto rows = rows_of(g);
+    if (!rows) return std::unexpected(rows.error());
+    const std::size_t n = *rows;
+    DayReadBuffers& b = buffers_;
+    auto minutes = decode(g, *c.minute, b.minutes, n);
+    if (!minutes) return std::unexpected(minutes.error());
+    auto expiries = decode(g, *c.expiry, b.expiries, n);
+    if (!expiries) return std::unexpected(expiries.error());
+    auto strikes = decode(g, *c.strike, b.strikes, n);
+    if (!strikes) return std::unexpected(strikes.error());
+    auto calls = decode(g, *c.is_call, b.calls, n);
+    if (!calls) return std::unexpected(calls.error());
+    auto spots = decode(g, *c.spot, b.spots, n);
+    if (!spots) return std::unexpected(spots.error());
+    if (auto prices = decode_prices(g, c, n); !prices) return prices;
+
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int32_t m = (*minutes)[i];
+      if (m < 0 || static_cast<std::size_t>(m) >= kMinutesPerDay) continue;
+      const std::int32_t at = index_[static_cast<std::size_t>(m)];
+      if (at < 0 || cut_.beyond_expiry((*expiries)[i])) continue;
+      ChainSnapshot& s = snapshots[static_cast<std::size_t>(at)];
+      if (s.quotes.empty()) s.spot = (*spots)[i];
+      s.quotes.push_back(OptionQuote{(*strikes)[i], b.bids[i], b.asks[i], (*expiries)[i],
+                                     (*calls)[i] != 0 ? OptionType::call : OptionType::put});
+    }
+    return {};
+  }
+
+  // bids and asks as prices: scaled integers divided by the scale (the ask stored as its
+  // spread over the bid, added back with 32-bit wrapping), or floats as they are.
+  std::expected<void, StoreError> decode_prices(std::size_t g, const DayColumns& c, std::size_t n) {
+    DayReadBuffers& b = buffers_;
+    if (!open_.meta.price_scale) {
+      auto bids = decode(g, *c.bid, b.bids, n);
+      if (!bids) return std::unexpected(bids.error());
+      auto asks = decode(g, *c.ask, b.asks, n);
+      if (!asks) return std::unexpected(asks.error());
+      return {};
+    }
+    auto bids = decode(g, *c.bid, b.scaled_bids, n);
+    if (!bids) return std::unexpected(bids.error());
+    auto spreads = decode(g, *c.ask, b.scaled_asks, n);
+    if (!spreads) return std::unexpected(spreads.error());
+    const double scale = *open_.meta.price_scale;
+    b.bids.resize(n);
+    b.asks.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int32_t bid = (*bids)[i];
+      const auto ask = static_cast<std::int32_t>(static_cast<std::uint32_t>((*spreads)[i]) +
+                                                 static_cast<std::uint32_t>(bid));
+      b.bids[i] = bid / scale;
+      b.asks[i] = ask / scale;
+    }
+    return {};
+  }
+
+  const DayFile& file_;
+  const OpenDayFile& open_;
+  const DayReadRequest& request_;
+  DayReadBuffers& buffers_;
+  parquet::ByteSource source_;
+  std::vector<parquet::LeafColumn> columns_;
+  Cut cut_;
+  std::array<std::uint64_t, kMinutesPerDay> counts_{};
+  std::array<std::int32_t, kMinutesPerDay> index_{};
+};
+
+}  // namespace
+
+std::expected<std::vector<ChainSnapshot>, StoreError> read_day_snapshots(
+    const DayFile& file, const DayReadRequest& request, DayReadBuffers& buffers) {
+  auto open = read_day_meta(file.path);
+  if (!open) return std::unexpected(std::move(open.error()));
+  if (!*open || (*open)->meta.quotes == 0) return std::vector<ChainSnapshot>{};
+  return DayFileReader(file, **open, request, buffers).read();
+}
+
+}  // namespace kestrune
