@@ -1,0 +1,220 @@
+#include "feed/body_reader.hpp"
+
+#include <zstd.h>
+#include <zstd_errors.h>
+
+#include <simdjson.h>
+#include <array>
+#include <cstring>
+
+#include "feed/decimal_text.hpp"
+
+namespace kestrune {
+
+static_assert(kBodyLinePadding >= simdjson::SIMDJSON_PADDING);
+
+namespace {
+
+constexpr std::array<char, 4> kZstdMagic = {'\x28', '\xB5', '\x2F', '\xFD'};
+constexpr std::size_t kZstdInputBytes = 8 * 1024;
+constexpr std::size_t kTextReadBytes = 64 * 1024;
+constexpr std::size_t kLineBufferBytes = 256 * 1024;
+
+std::string size_text(std::uint64_t bytes) {
+  if (bytes % (std::uint64_t{1} << 30) == 0) return decimal_text(bytes >> 30) + " GiB";
+  if (bytes % (std::uint64_t{1} << 20) == 0) return decimal_text(bytes >> 20) + " MiB";
+  return decimal_text(bytes) + " bytes";
+}
+
+bool valid_utf8(std::string_view text) {
+  return simdjson::validate_utf8(text.data(), text.size());
+}
+
+struct ZstdContextFree {
+  void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
+};
+
+}  // namespace
+
+// The body's bytes after the peek: the peeked bytes replayed, then the rest, decompressed when
+// the body is a zstd stream.
+class BodyDecoder {
+ public:
+  BodyDecoder(std::unique_ptr<BodySource> source, std::array<char, 4> peeked,
+              std::size_t peeked_size)
+      : source_(std::move(source)), peeked_(peeked), peeked_size_(peeked_size) {}
+
+  std::expected<void, std::string> start_zstd() {
+    zstd_.reset(ZSTD_createDCtx());
+    if (!zstd_)
+      return std::unexpected(std::string(ZSTD_getErrorString(ZSTD_error_memory_allocation)));
+    input_.resize(kZstdInputBytes);
+    return {};
+  }
+
+  std::expected<std::size_t, std::string> read(std::span<char> into) {
+    return zstd_ ? read_zstd(into) : read_raw(into);
+  }
+
+ private:
+  std::expected<std::size_t, std::string> read_raw(std::span<char> into) {
+    if (peeked_pos_ < peeked_size_) {
+      const std::size_t n = std::min(into.size(), peeked_size_ - peeked_pos_);
+      std::memcpy(into.data(), peeked_.data() + peeked_pos_, n);
+      peeked_pos_ += n;
+      return n;
+    }
+    return source_->read(into);
+  }
+
+  std::expected<void, std::string> refill() {
+    const auto n = read_raw(input_);
+    if (!n) return std::unexpected(n.error());
+    in_ = {input_.data(), *n, 0};
+    source_ended_ = *n == 0;
+    return {};
+  }
+
+  std::expected<std::size_t, std::string> read_zstd(std::span<char> into) {
+    for (;;) {
+      if (in_.pos == in_.size && !source_ended_ && !output_pending_) {
+        if (auto refilled = refill(); !refilled) return std::unexpected(refilled.error());
+      }
+      ZSTD_outBuffer out{into.data(), into.size(), 0};
+      const std::size_t consumed_before = in_.pos;
+      const std::size_t hint = ZSTD_decompressStream(zstd_.get(), &out, &in_);
+      if (ZSTD_isError(hint)) return std::unexpected(std::string(ZSTD_getErrorName(hint)));
+      // A call that neither consumed nor produced leaves the frame's state as it was.
+      if (in_.pos != consumed_before || out.pos > 0) frame_open_ = hint != 0;
+      output_pending_ = out.pos == out.size;
+      if (out.pos > 0) return out.pos;
+      if (in_.pos == in_.size && source_ended_) {
+        if (frame_open_) return std::unexpected(std::string("zstd stream cut short"));
+        return 0;
+      }
+    }
+  }
+
+  std::unique_ptr<BodySource> source_;
+  std::array<char, 4> peeked_;
+  std::size_t peeked_size_;
+  std::size_t peeked_pos_ = 0;
+  std::unique_ptr<ZSTD_DCtx, ZstdContextFree> zstd_;
+  std::string input_;
+  ZSTD_inBuffer in_{nullptr, 0, 0};
+  bool source_ended_ = false;
+  bool output_pending_ = false;
+  bool frame_open_ = false;
+};
+
+BodyReader::BodyReader(std::string url, std::unique_ptr<BodyDecoder> decoder, BodyLimits limits)
+    : url_(std::move(url)), decoder_(std::move(decoder)), limits_(limits) {}
+BodyReader::BodyReader(BodyReader&&) noexcept = default;
+BodyReader& BodyReader::operator=(BodyReader&&) noexcept = default;
+BodyReader::~BodyReader() = default;
+
+std::expected<std::size_t, std::string> BodyReader::read_decoded(std::span<char> into) {
+  return decoder_->read(into);
+}
+
+std::expected<BodyReader, HttpFailure> open_body(HttpResponse response) {
+  const auto fail = [&](std::string cause) {
+    return std::unexpected(HttpFailure{response.url, std::move(cause)});
+  };
+  std::array<char, 4> peeked{};
+  std::size_t peeked_size = 0;
+  while (peeked_size < peeked.size()) {
+    const auto n = response.body->read(std::span(peeked).subspan(peeked_size));
+    if (!n) return fail(n.error());
+    if (*n == 0) break;
+    peeked_size += *n;
+  }
+  auto decoder = std::make_unique<BodyDecoder>(std::move(response.body), peeked, peeked_size);
+  if (peeked_size == 4 && peeked == kZstdMagic) {
+    if (auto started = decoder->start_zstd(); !started) return fail(started.error());
+  }
+  return BodyReader(std::move(response.url), std::move(decoder), response.limits);
+}
+
+std::expected<std::string, HttpFailure> read_body_text(HttpResponse response) {
+  const std::uint64_t limit = response.limits.text_bytes;
+  auto reader = open_body(std::move(response));
+  if (!reader) return std::unexpected(reader.error());
+  BodyReader& body = *reader;
+  std::string text;
+  for (;;) {
+    const std::size_t old_size = text.size();
+    const std::size_t room = std::max(kTextReadBytes, text.capacity() - old_size);
+    std::expected<std::size_t, std::string> n = 0;
+    text.resize_and_overwrite(old_size + room, [&](char* data, std::size_t size) {
+      n = body.read_decoded(std::span(data + old_size, size - old_size));
+      return old_size + n.value_or(0);
+    });
+    if (!n) return std::unexpected(HttpFailure{body.url(), n.error()});
+    if (*n == 0) break;
+    if (text.size() > limit) {
+      return std::unexpected(
+          HttpFailure{body.url(), "response body is over the limit of " + size_text(limit)});
+    }
+  }
+  if (!valid_utf8(text)) {
+    return std::unexpected(HttpFailure{body.url(), "response body is not valid UTF-8"});
+  }
+  return text;
+}
+
+std::expected<std::optional<std::string_view>, HttpFailure> read_body_line(BodyReader& reader) {
+  std::string& buffer = reader.buffer_;
+  const auto fail = [&](std::string cause) {
+    return std::unexpected(HttpFailure{reader.url_, std::move(cause)});
+  };
+  for (;;) {
+    const char* data = buffer.data();
+    const auto* feed = static_cast<const char*>(
+        std::memchr(data + reader.scan_from_, '\n', reader.data_end_ - reader.scan_from_));
+    std::size_t line_end = 0;
+    std::size_t next_start = 0;
+    if (feed != nullptr) {
+      line_end = static_cast<std::size_t>(feed - data);
+      next_start = line_end + 1;
+      if (line_end > reader.line_start_ && data[line_end - 1] == '\r') --line_end;
+    } else if (reader.at_end_) {
+      if (reader.line_start_ == reader.data_end_) return std::nullopt;
+      line_end = next_start = reader.data_end_;
+    }
+    if (feed != nullptr || reader.at_end_) {
+      const std::string_view line(data + reader.line_start_, line_end - reader.line_start_);
+      reader.line_start_ = reader.scan_from_ = next_start;
+      if (!valid_utf8(line)) return fail("response body line is not valid UTF-8");
+      return line;
+    }
+
+    reader.scan_from_ = reader.data_end_;
+    const std::size_t partial = reader.data_end_ - reader.line_start_;
+    if (partial > reader.limits_.line_bytes) {
+      return fail("response body line is over the limit of " +
+                  size_text(reader.limits_.line_bytes));
+    }
+    // Keep the partial line at the front, and room for a read and the padding behind it.
+    if (reader.line_start_ > 0) {
+      std::memmove(buffer.data(), buffer.data() + reader.line_start_, partial);
+      reader.line_start_ = 0;
+      reader.scan_from_ = reader.data_end_ = partial;
+    }
+    if (buffer.size() < partial + kLineBufferBytes / 2 + kBodyLinePadding) {
+      buffer.resize(std::max(kLineBufferBytes, 2 * partial) + kBodyLinePadding);
+    }
+    const std::size_t room = buffer.size() - kBodyLinePadding - reader.data_end_;
+    const auto n = reader.read_decoded(std::span(buffer.data() + reader.data_end_, room));
+    if (!n) return fail(n.error());
+    reader.at_end_ = *n == 0;
+    reader.data_end_ += *n;
+    reader.decoded_bytes_ += *n;
+    if (reader.decoded_bytes_ > reader.limits_.lines_total_bytes) {
+      return fail("response body is over the limit of " +
+                  size_text(reader.limits_.lines_total_bytes) + " for a body read by lines");
+    }
+  }
+}
+
+}  // namespace kestrune

@@ -1,0 +1,323 @@
+#include "feed/http_client.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <map>
+#include <string>
+
+#include "feed/body_reader.hpp"
+#include "feed/decimal_text.hpp"
+#include "feed/testing/loopback_server.hpp"
+#include "feed/testing/test_certificates.hpp"
+#include "http_test_support.hpp"
+
+namespace kestrune {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Answer;
+using testing::Gate;
+using testing::get;
+using testing::isolated_options;
+using testing::LoopbackServer;
+using testing::RecordedRequest;
+using testing::RefusingPort;
+using testing::send_and_read;
+
+// The headers the client sent, without the ones the server library adds about the socket.
+std::map<std::string, std::string> sent_headers(const RecordedRequest& request) {
+  std::map<std::string, std::string> headers;
+  for (const auto& [name, value] : request.headers) {
+    if (!name.starts_with("REMOTE_") && !name.starts_with("LOCAL_")) headers[name] = value;
+  }
+  return headers;
+}
+
+std::string gzip(std::string_view text) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, text.size()) + 32, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+TEST(HttpClient, GetAndFormPostSendExactlyTheProgramsHeaders) {
+  LoopbackServer server;
+  server.get("/list", [](const auto&, auto& res) { res.set_content("[]", "text/plain"); });
+  server.post("/range", [](const auto&, auto& res) { res.set_content("ok", "text/plain"); });
+  server.start();
+  const HttpClient client = new_http_client(isolated_options());
+
+  const Answer listed = send_and_read(client, {server.url("/list?x=1"), std::nullopt, ""});
+  EXPECT_EQ(listed.status, 200);
+  EXPECT_EQ(listed.text, "[]");
+  const Answer posted =
+      send_and_read(client, {server.url("/range"), "dataset=OPRA&schema=cbbo-1m", "db-KEY"});
+  EXPECT_EQ(posted.text, "ok");
+  const Answer anonymous = send_and_read(client, get(server.url("/list")));
+  EXPECT_EQ(anonymous.text, "[]");
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  const std::string host = "127.0.0.1:" + decimal_text(server.port());
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, "/list?x=1");
+  EXPECT_EQ(sent_headers(requests[0]),
+            (std::map<std::string, std::string>{{"Accept", "*/*"},
+                                                {"Accept-Encoding", "gzip"},
+                                                {"Authorization", "Basic Og=="},
+                                                {"Host", host}}));
+  EXPECT_EQ(requests[1].method, "POST");
+  EXPECT_EQ(requests[1].body, "dataset=OPRA&schema=cbbo-1m");
+  EXPECT_EQ(sent_headers(requests[1]), (std::map<std::string, std::string>{
+                                           {"Accept", "*/*"},
+                                           {"Accept-Encoding", "gzip"},
+                                           {"Authorization", "Basic ZGItS0VZOg=="},
+                                           {"Content-Length", "27"},
+                                           {"Content-Type", "application/x-www-form-urlencoded"},
+                                           {"Host", host}}));
+  EXPECT_EQ(sent_headers(requests[2]),
+            (std::map<std::string, std::string>{
+                {"Accept", "*/*"}, {"Accept-Encoding", "gzip"}, {"Host", host}}));
+}
+
+TEST(HttpClient, EveryStatusIsAnAnswerWithAReadableBody) {
+  LoopbackServer server;
+  server.get("/missing", [](const auto&, auto& res) {
+    res.status = 404;
+    res.set_content("no such page", "text/plain");
+  });
+  server.get("/broken", [](const auto&, auto& res) {
+    res.status = 500;
+    res.set_content("{\"detail\":\"boom\"}", "application/json");
+  });
+  server.get("/gzip", [](const auto&, auto& res) {
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(gzip("compressed\nlines\n"), "application/octet-stream");
+  });
+  server.start();
+  const HttpClient client = new_http_client(isolated_options());
+
+  const Answer missing = send_and_read(client, get(server.url("/missing")));
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.text, "no such page");
+  const Answer broken = send_and_read(client, get(server.url("/broken")));
+  EXPECT_EQ(broken.status, 500);
+  EXPECT_EQ(broken.text, "{\"detail\":\"boom\"}");
+  const Answer gzipped = send_and_read(client, get(server.url("/gzip")));
+  EXPECT_EQ(gzipped.text, "compressed\nlines\n");
+}
+
+TEST(HttpClient, FollowsTenRedirectsAndFailsOnTheEleventh) {
+  LoopbackServer server;
+  server.get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+    const int left = std::stoi(req.matches[1]);
+    if (left == 0) {
+      res.set_content("landed", "text/plain");
+    } else {
+      res.set_redirect("/hop/" + decimal_text(left - 1), 302);
+    }
+  });
+  server.start();
+  const HttpClient client = new_http_client(isolated_options());
+
+  EXPECT_EQ(send_and_read(client, get(server.url("/hop/10"))).text, "landed");
+  const auto eleven = send_http_request(client, get(server.url("/hop/11")));
+  ASSERT_FALSE(eleven.has_value());
+  EXPECT_EQ(eleven.error().url, server.url("/hop/11"));
+  EXPECT_EQ(eleven.error().cause, "Maximum (10) redirects followed");
+}
+
+// The key must not follow a redirect to another origin; a 307 within the origin keeps the
+// method, the body and the key.
+TEST(HttpClient, RedirectsKeepAuthorizationOnlyWithinTheOrigin) {
+  LoopbackServer elsewhere;
+  elsewhere.get("/landing",
+                [](const auto&, auto& res) { res.set_content("elsewhere", "text/plain"); });
+  elsewhere.start();
+  LoopbackServer server;
+  server.get("/away",
+             [&](const auto&, auto& res) { res.set_redirect(elsewhere.url("/landing"), 302); });
+  server.post("/again", [](const auto&, auto& res) { res.set_redirect("/landing", 307); });
+  server.post("/landing", [](const auto&, auto& res) { res.set_content("kept", "text/plain"); });
+  server.start();
+  const HttpClient client = new_http_client(isolated_options());
+
+  EXPECT_EQ(send_and_read(client, {server.url("/away"), std::nullopt, "secret"}).text, "elsewhere");
+  EXPECT_EQ(send_and_read(client, {server.url("/again"), "a=1", "secret"}).text, "kept");
+
+  const auto landed_elsewhere = elsewhere.requests();
+  ASSERT_EQ(landed_elsewhere.size(), 1u);
+  EXPECT_FALSE(landed_elsewhere[0].has_header("Authorization"));
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[2].method, "POST");
+  EXPECT_EQ(requests[2].target, "/landing");
+  EXPECT_EQ(requests[2].body, "a=1");
+  EXPECT_EQ(requests[2].header("Authorization"), "Basic c2VjcmV0Og==");
+}
+
+TEST(HttpClient, SequentialRequestsReuseOneConnection) {
+  LoopbackServer server;
+  server.get("/page", [](const auto&, auto& res) { res.set_content("page", "text/plain"); });
+  server.start();
+  const HttpClient client = new_http_client(isolated_options());
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(send_and_read(client, get(server.url("/page"))).text, "page");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  for (const auto& request : requests) EXPECT_EQ(request.client_port, requests[0].client_port);
+}
+
+// A body dropped half read closes its connection; the pooled handle serves the next request.
+TEST(HttpClient, ABodyDroppedHalfReadLeavesTheClientUsable) {
+  LoopbackServer server;
+  server.get("/big", [](const auto&, auto& res) {
+    std::string lines;
+    for (int i = 0; i < 65536; ++i) lines += std::string(63, 'x') + "\n";
+    res.set_content(lines, "application/octet-stream");
+  });
+  server.get("/small", [](const auto&, auto& res) { res.set_content("small", "text/plain"); });
+  server.start();
+  const HttpClient client = new_http_client(isolated_options());
+  {
+    auto response = send_http_request(client, get(server.url("/big")));
+    ASSERT_TRUE(response.has_value());
+    auto reader = open_body(std::move(*response));
+    ASSERT_TRUE(reader.has_value());
+    const auto line = read_body_line(*reader);  // reads a part, not all 4 MiB
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->value_or("").size(), 63u);
+  }
+  EXPECT_EQ(send_and_read(client, get(server.url("/small"))).text, "small");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[1].client_port, requests[0].client_port);
+}
+
+TEST(HttpClient, OneAgentForLoopbackAndOneForARemoteName) {
+  LoopbackServer server;
+  server.get("/page", [](const auto&, auto& res) { res.set_content("page", "text/plain"); });
+  server.start();
+  HttpClientOptions options = isolated_options();
+  options.loopback_names = {"data.remote.test:" + decimal_text(server.port())};
+  const HttpClient client = new_http_client(options);
+  EXPECT_TRUE(http_agents(client).empty());
+
+  EXPECT_EQ(send_and_read(client, get(server.url("/page"))).text, "page");
+  EXPECT_EQ(send_and_read(client, get(server.url("/page"))).text, "page");
+  const std::string remote = "http://data.remote.test:" + decimal_text(server.port()) + "/page";
+  EXPECT_EQ(send_and_read(client, get(remote)).text, "page");
+
+  EXPECT_EQ(http_agents(client),
+            (std::vector<HttpAgentView>{{std::nullopt, 60'000ms}, {"loopback", 900'000ms}}));
+}
+
+TEST(HttpClient, StalledHeadAndBodyTimeOut) {
+  Gate release;
+  LoopbackServer server;
+  server.get("/silent", [&](const auto&, auto& res) {
+    release.wait();
+    res.set_content("late", "text/plain");
+  });
+  server.get("/trickle", [&](const auto&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [&](std::size_t offset, httplib::DataSink& sink) {
+                                       if (offset == 0) return sink.write("first\n", 6);
+                                       release.wait();
+                                       sink.done();
+                                       return true;
+                                     });
+  });
+  server.start();
+  const testing::OpenAtExit open_release(release);
+  HttpClientOptions impatient = isolated_options();
+  impatient.loopback_head_limit = 150ms;
+  const auto silent = send_http_request(new_http_client(impatient), get(server.url("/silent")));
+  ASSERT_FALSE(silent.has_value());
+  EXPECT_EQ(silent.error().cause, "timeout: no response head within 150 ms");
+
+  // The limit runs from the head; the first line comes with it.
+  HttpClientOptions options = isolated_options();
+  options.body_limit = 400ms;
+  const HttpClient client = new_http_client(options);
+  auto trickle = send_http_request(client, get(server.url("/trickle")));
+  ASSERT_TRUE(trickle.has_value());
+  auto reader = open_body(std::move(*trickle));
+  ASSERT_TRUE(reader.has_value());
+  const auto first = read_body_line(*reader);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->value_or("?"), "first");
+  const auto stalled = read_body_line(*reader);
+  ASSERT_FALSE(stalled.has_value());
+  EXPECT_EQ(stalled.error(),
+            (HttpFailure{server.url("/trickle"),
+                         "timeout: the response body was not received within 400 ms"}));
+}
+
+TEST(HttpClient, ACutConnectionFailsTheRead) {
+  LoopbackServer server;
+  server.get("/cut", [](const auto&, httplib::Response& res) {
+    res.set_content_provider(1000, "application/octet-stream",
+                             [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               if (offset > 0) return false;  // drops the connection
+                               return sink.write("only a part\n", 12);
+                             });
+  });
+  server.start();
+  const HttpClient client = new_http_client(isolated_options());
+  const Answer cut = send_and_read(client, get(server.url("/cut")));
+  EXPECT_EQ(cut.status, 200);
+  EXPECT_NE(cut.failure.find("transfer closed with 988 bytes remaining"), std::string::npos)
+      << cut.failure;
+}
+
+TEST(HttpClient, ARefusedConnectionSaysRefused) {
+  const RefusingPort closed;
+  const HttpClient client = new_http_client(isolated_options());
+  const std::string url = "http://127.0.0.1:" + decimal_text(closed.port()) + "/";
+  const auto refused = send_http_request(client, get(url));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().url, url);
+  EXPECT_TRUE(refused.error().cause.ends_with(": Couldn't connect to server (Connection refused)"))
+      << refused.error().cause;
+}
+
+TEST(HttpClient, UnusableUrlsFailWithACause) {
+  const HttpClient client = new_http_client(isolated_options());
+  for (const std::string url :
+       {"", "not a url", "ftp://127.0.0.1/file", "http://", "file:///etc/passwd"}) {
+    const auto failed = send_http_request(client, get(url));
+    ASSERT_FALSE(failed.has_value()) << url;
+    EXPECT_FALSE(failed.error().cause.empty()) << url;
+    EXPECT_EQ(failed.error().cause.find('\n'), std::string::npos) << url;
+  }
+}
+
+TEST(HttpClient, TlsTrustsOnlyTheGivenAuthority) {
+  const testing::TestCertificates certificates;
+  LoopbackServer server(certificates.server_files());
+  server.get("/secure", [](const auto&, auto& res) { res.set_content("secret", "text/plain"); });
+  server.start();
+
+  const HttpClient untrusting = new_http_client(isolated_options());
+  const Answer refused = send_and_read(untrusting, get(server.url("/secure")));
+  EXPECT_EQ(refused.status, 0);
+  EXPECT_NE(refused.failure.find("certificate"), std::string::npos) << refused.failure;
+
+  HttpClientOptions options = isolated_options();
+  options.ca_file = certificates.ca_file();
+  const HttpClient trusting = new_http_client(options);
+  const Answer accepted = send_and_read(trusting, get(server.url("/secure")));
+  EXPECT_EQ(accepted.text, "secret") << accepted.failure;
+}
+
+}  // namespace
+}  // namespace kestrune
