@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <vector>
 
 #include "engine/civil_date.hpp"
 #include "engine/csv.hpp"
+#include "engine/decimal_text.hpp"
 
 namespace kestrune {
 namespace {
@@ -69,7 +69,7 @@ void append_leg(const TradeLeg& leg, std::vector<std::string>& row) {
   row.emplace_back(leg.option_type == OptionType::call ? "call" : "put");
   row.emplace_back(leg.side == Side::long_ ? "long" : "short");
   row.push_back(csv_count_text(leg.quantity));
-  row.push_back(strike_text(leg.strike));
+  row.push_back(shortest_decimal_text(leg.strike));
   row.push_back(date_text(leg.expiry));
   row.push_back(price_text(leg.entry_price));
   row.push_back(price_text(leg.exit_price));
@@ -175,13 +175,6 @@ std::string time_of_day_text(std::uint16_t minute) {
   text += ':';
   append_two_digits_at_least(text, minute % 60);
   return text;
-}
-
-std::string strike_text(double strike) {
-  // Shortest round trip in plain notation: the largest double has 309 integer digits.
-  char buffer[330];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, strike, std::chars_format::fixed);
-  return std::string(buffer, end);
 }
 
 }  // namespace kestrune

@@ -38,7 +38,5 @@ std::string sweep_csv(const SweepResult& result);
 
 // HH:MM of a minute of the day, without wrapping at 24 hours.
 std::string time_of_day_text(std::uint16_t minute);
-// A strike in the shortest plain decimal text that reads back the same (4500, 4502.5).
-std::string strike_text(double strike);
 
 }  // namespace kestrune

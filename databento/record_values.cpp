@@ -5,6 +5,7 @@
 
 #include "databento/number_text.hpp"
 #include "databento/utc_timestamp.hpp"
+#include "engine/integer_text.hpp"
 #include "engine/saturating.hpp"
 #include "engine/unicode_trim.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "databento/number_text.hpp"
 #include "engine/civil_date.hpp"
+#include "engine/integer_text.hpp"
 #include "engine/unicode_trim.hpp"
 
 namespace kestrune {

@@ -11,6 +11,10 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
+bool is_printable_ascii(char c) {
+  return c > 0x20 && c < 0x7F;
+}
+
 bool is_continuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
@@ -61,6 +65,10 @@ std::size_t trailing_white_space(std::string_view text, std::size_t end) {
 }  // namespace
 
 std::string_view trim_unicode_white_space(std::string_view text) {
+  // Most texts start and end with a printable ASCII character: nothing to trim.
+  if (!text.empty() && is_printable_ascii(text.front()) && is_printable_ascii(text.back())) {
+    return text;
+  }
   std::size_t begin = 0;
   while (begin < text.size()) {
     const std::size_t length = sequence_length(text, begin);
@@ -74,6 +82,15 @@ std::string_view trim_unicode_white_space(std::string_view text) {
     end -= length;
   }
   return text.substr(begin, end - begin);
+}
+
+std::string_view leading_scalar_values(std::string_view text, std::size_t count) {
+  // Each scalar value starts at a byte that is not a continuation byte.
+  std::size_t end = 0;
+  for (std::size_t starts = 0; end < text.size(); ++end) {
+    if (!is_continuation(static_cast<unsigned char>(text[end])) && starts++ == count) break;
+  }
+  return text.substr(0, end);
 }
 
 }  // namespace kestrune

@@ -135,36 +135,95 @@ std::string ReadError::text() const {
   return ParseError{message, *position}.text();
 }
 
-std::string describe(const Value& found) {
-  std::string text;
-  switch (found.kind()) {
-    case Kind::null:
-      return "null";
-    case Kind::boolean:
-      return found.as_bool() ? "boolean `true`" : "boolean `false`";
-    case Kind::u64:
-      text = "integer `";
-      append_integer(text, found.as_u64());
-      break;
-    case Kind::i64:
-      text = "integer `";
-      append_integer(text, found.as_i64());
-      break;
-    case Kind::f64:
-      text = "floating point `";
-      append_float(text, found.as_double());
-      break;
-    case Kind::string:
-      text = "string ";
-      append_quoted(text, found.as_string());
-      return text;
-    case Kind::array:
-      return "sequence";
-    case Kind::object:
-      return "map";
-  }
+std::string describe_boolean(bool b) {
+  return b ? "boolean `true`" : "boolean `false`";
+}
+
+std::string describe_integer(std::int64_t n) {
+  std::string text = "integer `";
+  append_integer(text, n);
   text += '`';
   return text;
+}
+
+std::string describe_integer(std::uint64_t n) {
+  std::string text = "integer `";
+  append_integer(text, n);
+  text += '`';
+  return text;
+}
+
+std::string describe_float(double x) {
+  std::string text = "floating point `";
+  append_float(text, x);
+  text += '`';
+  return text;
+}
+
+std::string describe_string(std::string_view text) {
+  std::string described = "string ";
+  append_quoted(described, text);
+  return described;
+}
+
+std::string describe(const Value& found) {
+  switch (found.kind()) {
+    case Kind::null:
+      return std::string(kNullName);
+    case Kind::boolean:
+      return describe_boolean(found.as_bool());
+    case Kind::u64:
+      return describe_integer(found.as_u64());
+    case Kind::i64:
+      return describe_integer(found.as_i64());
+    case Kind::f64:
+      return describe_float(found.as_double());
+    case Kind::string:
+      return describe_string(found.as_string());
+    case Kind::array:
+      return std::string(kSequenceName);
+    case Kind::object:
+      break;
+  }
+  return std::string(kMapName);
+}
+
+std::string invalid_type_text(std::string_view found, std::string_view expected) {
+  std::string message = "invalid type: ";
+  message += found;
+  message += ", expected ";
+  message += expected;
+  return message;
+}
+
+std::string invalid_value_text(std::string_view found, std::string_view expected) {
+  std::string message = "invalid value: ";
+  message += found;
+  message += ", expected ";
+  message += expected;
+  return message;
+}
+
+std::string invalid_length_text(std::size_t length, std::string_view expected) {
+  std::string message = "invalid length ";
+  append_integer(message, length);
+  message += ", expected ";
+  message += expected;
+  return message;
+}
+
+std::string missing_field_text(std::string_view name) {
+  std::string message = "missing field `";
+  message += name;
+  message += '`';
+  return message;
+}
+
+std::string duplicate_field_text(std::string_view name) {
+  std::string message = "duplicate field `";
+  message += name;
+  message += '`';
+  return message;
 }
 
 ReadError read_error(Position at, Mode mode, std::string message) {
@@ -174,42 +233,24 @@ ReadError read_error(Position at, Mode mode, std::string message) {
 }
 
 ReadError invalid_type(const Value& found, Mode mode, std::string_view expected) {
-  std::string message = "invalid type: ";
-  message += describe(found);
-  message += ", expected ";
-  message += expected;
-  return read_error(stopped_at(found), mode, std::move(message));
+  return read_error(stopped_at(found), mode, invalid_type_text(describe(found), expected));
 }
 
 ReadError invalid_value(const Value& found, Mode mode, std::string_view expected) {
-  std::string message = "invalid value: ";
-  message += describe(found);
-  message += ", expected ";
-  message += expected;
-  return read_error(stopped_at(found), mode, std::move(message));
+  return read_error(stopped_at(found), mode, invalid_value_text(describe(found), expected));
 }
 
 ReadError invalid_length(const Value& array, Mode mode, std::size_t length,
                          std::string_view expected) {
-  std::string message = "invalid length ";
-  append_integer(message, length);
-  message += ", expected ";
-  message += expected;
-  return read_error(array.end(), mode, std::move(message));
+  return read_error(array.end(), mode, invalid_length_text(length, expected));
 }
 
 ReadError missing_field(const Value& record, Mode mode, std::string_view name) {
-  std::string message = "missing field `";
-  message += name;
-  message += '`';
-  return read_error(record.end(), mode, std::move(message));
+  return read_error(record.end(), mode, missing_field_text(name));
 }
 
 ReadError duplicate_field(const Member& member, Mode mode) {
-  std::string message = "duplicate field `";
-  message += member.name;
-  message += '`';
-  return read_error(member.name_end, mode, std::move(message));
+  return read_error(member.name_end, mode, duplicate_field_text(member.name));
 }
 
 std::string expected_words(std::span<const std::string_view> words) {

@@ -74,6 +74,25 @@ using Status = std::expected<void, ReadError>;
 // How a found value is named in messages: null, boolean `true`, integer `-1`,
 // floating point `2.0`, string "x", sequence, map.
 std::string describe(const Value& found);
+// The same names for values another parser found.
+std::string describe_boolean(bool b);
+std::string describe_integer(std::int64_t n);
+std::string describe_integer(std::uint64_t n);
+std::string describe_float(double x);
+std::string describe_string(std::string_view text);
+inline constexpr std::string_view kNullName = "null";
+inline constexpr std::string_view kSequenceName = "sequence";
+inline constexpr std::string_view kMapName = "map";
+
+// The texts of the frames below without a position, shared with readers over other parsers.
+// `found` is a description as above.
+std::string invalid_type_text(std::string_view found, std::string_view expected);
+std::string invalid_value_text(std::string_view found, std::string_view expected);
+std::string invalid_length_text(std::size_t length, std::string_view expected);
+std::string missing_field_text(std::string_view name);
+std::string duplicate_field_text(std::string_view name);
+// An array form with more elements than the record has members.
+inline constexpr std::string_view kTrailingCharacters = "trailing characters";
 
 // The message frames. In text mode each carries the position where a reader walking the text
 // would have stopped: after a scalar it consumed, before a sequence or map it only looked at.

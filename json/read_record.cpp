@@ -14,7 +14,7 @@ namespace {
 // What follows the last element an array form reads.
 ReadError too_long(const Value& array, Mode mode, std::size_t read) {
   if (mode == Mode::text) {
-    return read_error(array.as_array()[read].position(), mode, "trailing characters");
+    return read_error(array.as_array()[read].position(), mode, std::string(kTrailingCharacters));
   }
   return invalid_length(array, mode, array.as_array().size(), "fewer elements in array");
 }

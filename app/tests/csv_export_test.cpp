@@ -139,20 +139,6 @@ TEST(CsvExport, ValueFormats) {
   } times[] = {{0, "00:00"}, {570, "09:30"}, {1439, "23:59"}, {1500, "25:00"}, {65535, "1092:15"}};
   for (const auto& c : times) EXPECT_EQ(time_of_day_text(c.minute), c.text) << c.minute;
 
-  const struct {
-    double strike;
-    const char* text;
-  } strikes[] = {
-      {4500.0, "4500"},
-      {4502.5, "4502.5"},
-      {0.1, "0.1"},
-      {1e-7, "0.0000001"},
-      {1e20, "100000000000000000000"},
-      {-0.0, "-0"},
-      {4500.000000000001, "4500.000000000001"},
-  };
-  for (const auto& c : strikes) EXPECT_EQ(strike_text(c.strike), c.text) << c.strike;
-
   Trade trade;
   trade.exit_second = 65535;
   trade.reason = ExitReason::end_of_data;
