@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "thetadata/terminal_endpoints.hpp"
+
 namespace kestrune {
 
 struct Endpoints {
-  std::uint16_t terminal_v3_port = 25503;  // the ThetaData Terminal's v3 interface on 127.0.0.1
-  std::uint16_t terminal_v2_port = 25510;  // and its v2 interface
+  std::uint16_t terminal_v3_port = kTerminalV3Port;  // the ThetaData Terminal on 127.0.0.1
+  std::uint16_t terminal_v2_port = kTerminalV2Port;
   friend bool operator==(const Endpoints&, const Endpoints&) = default;
 };
 

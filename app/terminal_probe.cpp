@@ -17,8 +17,7 @@ constexpr std::string_view kProbeSymbol = "SPY";
 // Whether a Terminal answers the expiration list: any status but 404. The body is read so the
 // connection ends cleanly; what it holds, or whether it reads at all, does not count.
 bool answers(const HttpClient& client, TerminalVersion version, std::uint16_t port) {
-  const std::string url =
-      expiration_list_url(version, terminal_base_url(port), kProbeSymbol);
+  const std::string url = expiration_list_url(version, terminal_base_url(port), kProbeSymbol);
   auto response = send_http_request(client, HttpRequest{url, std::nullopt, std::nullopt});
   if (!response) return false;
   const std::uint16_t status = response->status;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/source.hpp"
+#include "thetadata/terminal_endpoints.hpp"
 
 namespace kestrune {
 
@@ -15,8 +16,8 @@ class CallContext;
 
 // v3 when its port answers any status but 404; else v2 when that port does; else none. A
 // failed request only moves on; bodies are read and their content ignored.
-std::optional<TerminalVersion> terminal_probe_task(std::uint16_t v3_port = 25503,
-                                                   std::uint16_t v2_port = 25510);
+std::optional<TerminalVersion> terminal_probe_task(std::uint16_t v3_port = kTerminalV3Port,
+                                                   std::uint16_t v2_port = kTerminalV2Port);
 
 using TerminalProbe = std::function<std::optional<TerminalVersion>()>;
 

@@ -128,7 +128,8 @@ void over_month(benchmark::State& state, const std::function<void(const Batch&)>
     }
     state.ResumeTiming();
   }
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
   state.counters["bytes/s"] =
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
 }

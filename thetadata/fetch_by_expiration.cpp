@@ -85,8 +85,7 @@ std::expected<std::vector<QuoteRow>, TerminalError> fetch_by_expiration(
   std::vector<std::string> urls;
   urls.reserve(expirations->size());
   for (std::int32_t expiration : *expirations) {
-    urls.push_back(
-        expiration_quotes_url(terminal.version, terminal.base_url, request, expiration));
+    urls.push_back(expiration_quotes_url(terminal.version, terminal.base_url, request, expiration));
   }
 
   std::vector<QuoteRow> rows;

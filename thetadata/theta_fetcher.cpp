@@ -53,9 +53,10 @@ QuoteRows fetch_quotes(const TerminalConnection& terminal, const ChainRequest& r
   return fetch_by_expiration(terminal, request, sleep, parser);
 }
 
-std::expected<std::vector<PriceRow>, TerminalError> fetch_prices(
-    const TerminalConnection& terminal, const ChainRequest& request, const SleepFor& sleep,
-    simdjson::dom::parser& parser) {
+std::expected<std::vector<PriceRow>, TerminalError> fetch_prices(const TerminalConnection& terminal,
+                                                                 const ChainRequest& request,
+                                                                 const SleepFor& sleep,
+                                                                 simdjson::dom::parser& parser) {
   auto pages =
       terminal_get(terminal, price_url(terminal.version, terminal.base_url, request), sleep);
   if (!pages) return std::unexpected(std::move(pages.error()));

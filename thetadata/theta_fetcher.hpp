@@ -31,8 +31,7 @@ class ThetaFetcher {
   // Theta with this Terminal's version.
   Source pulled_from() const;
   // The snapshots of the request's days from the Terminal's quotes and prices.
-  std::expected<std::vector<ChainSnapshot>, TerminalError> fetch(
-      const ChainRequest& request) const;
+  std::expected<std::vector<ChainSnapshot>, TerminalError> fetch(const ChainRequest& request) const;
   // The request unchanged: the cache fills the series of the requested interval.
   ChainRequest served_request(const ChainRequest& request) const;
   // Never refuses.

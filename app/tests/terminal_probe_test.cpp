@@ -43,16 +43,10 @@ TEST(TerminalProbe, AsksV3FirstAndV2OnlyWhenV3IsNotThere) {
       {"v3 refused, v2 404", std::nullopt, reply(404), std::nullopt, 1},
       {"v3 refused, v2 472", std::nullopt, reply(472), TerminalVersion::v2, 1},
       {"v3 body not UTF-8", reply(200, "\xff\xfe"), reply(200), TerminalVersion::v3, 0},
-      {"v3 body cut short",
-       FakeReply{200, std::string(2000, 'x'), "text/plain", true},
-       reply(200),
-       TerminalVersion::v3,
-       0},
-      {"v3 404 cut short",
-       FakeReply{404, std::string(2000, 'x'), "text/plain", true},
-       reply(200),
-       TerminalVersion::v2,
-       1},
+      {"v3 body cut short", FakeReply{200, std::string(2000, 'x'), "text/plain", true}, reply(200),
+       TerminalVersion::v3, 0},
+      {"v3 404 cut short", FakeReply{404, std::string(2000, 'x'), "text/plain", true}, reply(200),
+       TerminalVersion::v2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

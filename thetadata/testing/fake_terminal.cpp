@@ -39,13 +39,12 @@ void write_reply(const FakeReply& reply, httplib::Response& response) {
     return;
   }
   auto body = std::make_shared<const std::string>(reply.body);
-  response.set_content_provider(
-      body->size(), reply.content_type.c_str(),
-      [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-        if (offset > 0) return false;
-        sink.write(body->data(), body->size() / 2);
-        return true;
-      });
+  response.set_content_provider(body->size(), reply.content_type.c_str(),
+                                [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                  if (offset > 0) return false;
+                                  sink.write(body->data(), body->size() / 2);
+                                  return true;
+                                });
 }
 
 // n of "/v2/page/{n}".
@@ -80,7 +79,11 @@ void FakeTerminalServer::add(FakeRule rule) {
 
 void FakeTerminalServer::answer(std::string path, std::uint16_t status, std::string body,
                                 std::uint64_t times) {
-  add({std::move(path), "", times, FakeReply{status, std::move(body), "text/plain", false}, {},
+  add({std::move(path),
+       "",
+       times,
+       FakeReply{status, std::move(body), "text/plain", false},
+       {},
        {}});
 }
 
@@ -209,8 +212,8 @@ FakeReply FakeTerminal::v2_answer(const httplib::Request& request) {
     if (!query) return invalid_params(query.error());
     if (query->root != options_.root) return no_data();
     return json_reply(
-        v2_page(v2_expiration_response(market_.expirations(), options_.v2_text_expirations),
-                "null", {}),
+        v2_page(v2_expiration_response(market_.expirations(), options_.v2_text_expirations), "null",
+                {}),
         kSmallType);
   }
   if (path == "/v2/bulk_hist/option/quote") {
@@ -224,11 +227,10 @@ FakeReply FakeTerminal::v2_answer(const httplib::Request& request) {
     const std::vector<std::uint32_t> bars = market_.bars(query->window);
     if (query->symbol != options_.symbol || bars.empty()) return no_data();
     if (path == "/v2/hist/index/price") {
-      return json_reply(v2_page(v2_index_price_response(snapshots, bars), "null",
-                                kV2IndexPriceFormat));
+      return json_reply(
+          v2_page(v2_index_price_response(snapshots, bars), "null", kV2IndexPriceFormat));
     }
-    return json_reply(v2_page(v2_stock_ohlc_response(snapshots, bars), "null",
-                              kV2StockOhlcFormat));
+    return json_reply(v2_page(v2_stock_ohlc_response(snapshots, bars), "null", kV2StockOhlcFormat));
   }
   if (const auto number = v2_page_number(path)) {
     const std::lock_guard guard(lock_);
@@ -252,8 +254,7 @@ FakeReply FakeTerminal::v2_quotes(const ExpirationQuotesQuery& query) {
   const std::size_t pages = (contracts.size() + per_page - 1) / per_page;
   for (std::size_t p = pages; p-- > 0;) {
     const auto chunk = all.subspan(p * per_page, std::min(per_page, all.size() - p * per_page));
-    page = v2_page(v2_bulk_quote_response(snapshots, chunk, query.root), next_page,
-                   kV2QuoteFormat);
+    page = v2_page(v2_bulk_quote_response(snapshots, chunk, query.root), next_page, kV2QuoteFormat);
     if (p == 0) break;
     const std::lock_guard guard(lock_);
     const std::uint64_t number = next_v2_page_++;

@@ -54,8 +54,8 @@ std::vector<ContractTicks> FakeTerminalMarket::day_contracts(const BarWindow& wi
   return contracts;
 }
 
-std::vector<ContractTicks> FakeTerminalMarket::expiration_contracts(
-    const BarWindow& window, std::int64_t expiration) const {
+std::vector<ContractTicks> FakeTerminalMarket::expiration_contracts(const BarWindow& window,
+                                                                    std::int64_t expiration) const {
   std::map<std::pair<double, OptionType>, ContractTicks> by_contract;
   for (std::uint32_t bar : bars(window)) {
     const std::vector<OptionQuote>& quotes = snapshots_[bar].quotes;

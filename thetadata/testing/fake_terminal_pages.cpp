@@ -1,6 +1,7 @@
 #include "thetadata/testing/fake_terminal_pages.hpp"
 
 #include "engine/civil_date.hpp"
+#include "feed/decimal_text.hpp"
 #include "json/write.hpp"
 
 namespace kestrune::testing {
@@ -11,12 +12,9 @@ constexpr std::int64_t kMsPerMinute = 60'000;
 // "2024-11-04T09:30:00.000"
 std::string v3_timestamp(std::int32_t day, std::uint16_t minute) {
   std::string text = iso_date_text(day);
-  const char clock[] = {'T',
-                        static_cast<char>('0' + minute / 600 % 10),
-                        static_cast<char>('0' + minute / 60 % 10),
-                        ':',
-                        static_cast<char>('0' + minute % 60 / 10),
-                        static_cast<char>('0' + minute % 10)};
+  const char clock[] = {
+      'T', static_cast<char>('0' + minute / 600 % 10), static_cast<char>('0' + minute / 60 % 10),
+      ':', static_cast<char>('0' + minute % 60 / 10),  static_cast<char>('0' + minute % 10)};
   text.append(clock, sizeof clock);
   text += ":00.000";
   return text;
@@ -197,7 +195,7 @@ std::string v2_expiration_response(std::span<const std::int32_t> expirations, bo
   for (std::int32_t expiration : expirations) {
     const std::int64_t date = yyyymmdd(expiration);
     if (as_text) {
-      out.string(std::to_string(date));
+      out.string(decimal_text(date));
     } else {
       out.integer(date);
     }

@@ -47,11 +47,11 @@ std::string v2_stock_ohlc_response(std::span<const ChainSnapshot> market,
 
 // The columns each v2 answer names in its header.
 inline constexpr std::string_view kV2QuoteFormat[] = {
-    "ms_of_day", "bid_size", "bid_exchange", "bid",           "bid_condition",
-    "ask_size",  "ask_exchange", "ask",      "ask_condition", "date"};
+    "ms_of_day", "bid_size",     "bid_exchange", "bid",           "bid_condition",
+    "ask_size",  "ask_exchange", "ask",          "ask_condition", "date"};
 inline constexpr std::string_view kV2IndexPriceFormat[] = {"ms_of_day", "price", "date"};
-inline constexpr std::string_view kV2StockOhlcFormat[] = {
-    "ms_of_day", "open", "high", "low", "close", "volume", "count", "date"};
+inline constexpr std::string_view kV2StockOhlcFormat[] = {"ms_of_day", "open",   "high",  "low",
+                                                          "close",     "volume", "count", "date"};
 
 // A day as year × 10000 + month × 100 + day.
 std::int64_t yyyymmdd(std::int64_t day);

@@ -182,9 +182,8 @@ std::expected<ExpirationQuotesQuery, std::string> v3_expiration_quotes_query(
 }
 
 std::expected<PriceQuery, std::string> v3_price_query(const QueryParams& query) {
-  QueryReader reader(query,
-                     {"symbol", "interval", "start_date", "end_date", "start_time", "end_time",
-                      "format"});
+  QueryReader reader(
+      query, {"symbol", "interval", "start_date", "end_date", "start_time", "end_time", "format"});
   PriceQuery read;
   read.symbol = reader.text("symbol");
   read.window = v3_range(reader);

@@ -36,7 +36,8 @@ std::string listed(std::vector<std::int32_t> days) {
   return body + "]}";
 }
 
-// The expirations the quote requests asked for, in order, as YYYYMMDD texts.
+// The expirations the quote requests asked for, as sorted YYYYMMDD texts (the requests of one
+// group arrive in any order).
 std::vector<std::string> asked_expirations(const FakeTerminalServer& server) {
   std::vector<std::string> asked;
   for (const std::string& target : server.targets()) {
@@ -44,6 +45,7 @@ std::vector<std::string> asked_expirations(const FakeTerminalServer& server) {
     const std::size_t at = target.find("expiration=") + 11;
     asked.push_back(target.substr(at, 8));
   }
+  std::ranges::sort(asked);
   return asked;
 }
 
@@ -74,7 +76,9 @@ TEST(FetchByExpiration, AsksForTheListedExpirationsInsideTheHorizonOnceEach) {
     std::vector<std::string> expected;
     for (std::int32_t day : c.asked) expected.push_back(date_text(day));
     EXPECT_EQ(asked_expirations(terminal.v3()), expected);
-    if (c.asked.empty()) EXPECT_TRUE(rows->empty());
+    if (c.asked.empty()) {
+      EXPECT_TRUE(rows->empty());
+    }
   }
 }
 
@@ -119,8 +123,12 @@ TEST(FetchByExpiration, AsksFourAtATimeAndStopsAtTheFirstFailure) {
   EXPECT_EQ(asked_expirations(v3).size(), 5u);
 
   // The third of the first group fails: the group is waited for, the next one never asked.
-  v3.add({std::string(kV3Quotes), "expiration=" + date_text(d + 2), 1,
-          FakeReply{500, "broken", "text/plain", false}, {}, {}});
+  v3.add({std::string(kV3Quotes),
+          "expiration=" + date_text(d + 2),
+          1,
+          FakeReply{500, "broken", "text/plain", false},
+          {},
+          {}});
   simdjson::dom::parser parser;
   const auto failed = fetch_by_expiration(connection, request, sleeps.sleeper(), parser);
   ASSERT_FALSE(failed);
@@ -133,8 +141,12 @@ TEST(FetchByExpiration, AFaultOnAnExpirationThreadIsRethrownAfterTheGroupEnds) {
   FakeTerminal terminal({.market = market_config()});
   FakeTerminalServer& v3 = terminal.v3();
   v3.add(json_page(std::string(kV3List), listed({d, d + 1, d + 2, d + 3, d + 4})));
-  v3.add({std::string(kV3Quotes), "expiration=" + date_text(d + 1), 1,
-          FakeReply{571, "starting", "text/plain", false}, {}, {}});
+  v3.add({std::string(kV3Quotes),
+          "expiration=" + date_text(d + 1),
+          1,
+          FakeReply{571, "starting", "text/plain", false},
+          {},
+          {}});
   const SleepFor faulty = [](std::chrono::milliseconds) {
     throw std::runtime_error("the sleeper broke");
   };

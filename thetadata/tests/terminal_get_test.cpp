@@ -68,8 +68,8 @@ TEST(TerminalGet, ARefusedConnectionEndsAtOnce) {
   const RefusingPort refusing;
   const std::string url =
       "http://127.0.0.1:" + decimal_text(refusing.port()) + "/v3/option/list/expirations";
-  const auto pages = terminal_get({"", new_http_client(), TerminalVersion::v3}, url,
-                                  sleeps.sleeper());
+  const auto pages =
+      terminal_get({"", new_http_client(), TerminalVersion::v3}, url, sleeps.sleeper());
   ASSERT_FALSE(pages);
   EXPECT_EQ(pages.error().kind, TerminalError::Kind::unreachable);
   EXPECT_EQ(pages.error().url, url);
@@ -105,12 +105,31 @@ TEST(TerminalGet, RetriesUnreadableBodies) {
   }
 }
 
+// The Terminal is on this machine: a proxy named by the environment is not in the way.
+TEST(TerminalGet, GoesStraightToTheTerminalPastAnEnvironmentProxy) {
+  FakeTerminal terminal({.market = small_market()});
+  const RefusingPort dead_proxy;
+  HttpClientOptions options;
+  options.environment = [proxy = "http://127.0.0.1:" + decimal_text(dead_proxy.port())](
+                            const char* name) -> std::optional<std::string> {
+    if (std::string_view(name) == "ALL_PROXY") return proxy;
+    return std::nullopt;
+  };
+  SleepLog sleeps;
+  const auto pages =
+      terminal_get({terminal.v3().base_url(), new_http_client(options), TerminalVersion::v3},
+                   terminal.v3().base_url() + std::string(kV3List) + std::string(kV3ListQuery),
+                   sleeps.sleeper());
+  ASSERT_TRUE(pages) << pages.error().cause;
+  EXPECT_EQ(pages->size(), 1u);
+}
+
 TEST(TerminalGet, RetriesAConnectionClosedBeforeAnswering) {
   HangUpPort hang_up;
   SleepLog sleeps;
   const std::string url = "http://127.0.0.1:" + decimal_text(hang_up.port()) + "/v3/x";
-  const auto pages = terminal_get({"", new_http_client(), TerminalVersion::v3}, url,
-                                  sleeps.sleeper());
+  const auto pages =
+      terminal_get({"", new_http_client(), TerminalVersion::v3}, url, sleeps.sleeper());
   ASSERT_FALSE(pages);
   EXPECT_EQ(pages.error().kind, TerminalError::Kind::unreachable);
   EXPECT_EQ(pages.error().url, url);
@@ -150,8 +169,8 @@ TEST(TerminalGet, FollowsV2PagesUntilOneNamesNone) {
     FakeTerminal terminal({.market = small_market()});
     FakeTerminalServer& v2 = terminal.v2();
     // The first page's header names GENERAL: paging follows it anyway.
-    const std::string first = R"({"header":{"error_type":"GENERAL","next_page":")" +
-                               v2.base_url() + R"(/v2/page/2"},"response":[]})";
+    const std::string first = R"({"header":{"error_type":"GENERAL","next_page":")" + v2.base_url() +
+                              R"(/v2/page/2"},"response":[]})";
     v2.add(json_page("/v2/start", first));
     v2.add(json_page("/v2/page/2", last));
     SleepLog sleeps;
@@ -197,8 +216,7 @@ TEST(TerminalGet, StopsPagingThatGoesRound) {
 
   const auto cycle = terminal_get(connection, a, sleeps.sleeper());
   ASSERT_FALSE(cycle);
-  EXPECT_EQ(cycle.error(),
-            TerminalError::parse("the Terminal paged past 10000 pages for " + a));
+  EXPECT_EQ(cycle.error(), TerminalError::parse("the Terminal paged past 10000 pages for " + a));
   EXPECT_EQ(v2.targets().size(), 1u + 10'000u);
 }
 

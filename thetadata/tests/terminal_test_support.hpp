@@ -12,8 +12,8 @@
 
 #include "engine/chain_request.hpp"
 #include "engine/sleep_for.hpp"
-#include "thetadata/terminal_endpoints.hpp"
 #include "feed/testing/loopback_ports.hpp"
+#include "thetadata/terminal_endpoints.hpp"
 #include "thetadata/testing/fake_terminal.hpp"
 
 namespace kestrune::testing {
@@ -37,8 +37,7 @@ class SleepLog {
   std::vector<std::int64_t> seconds_;
 };
 
-inline TerminalConnection connection_to(const FakeTerminalServer& server,
-                                        TerminalVersion version) {
+inline TerminalConnection connection_to(const FakeTerminalServer& server, TerminalVersion version) {
   return {server.base_url(), new_http_client(), version};
 }
 
@@ -83,8 +82,12 @@ inline std::string v2_body(std::string_view next_page_member) {
 }
 
 inline FakeRule json_page(std::string path, std::string body, std::uint64_t times = 1) {
-  return {std::move(path), "", times,
-          FakeReply{200, std::move(body), "application/json; charset=utf-8", false}, {}, {}};
+  return {std::move(path),
+          "",
+          times,
+          FakeReply{200, std::move(body), "application/json; charset=utf-8", false},
+          {},
+          {}};
 }
 
 }  // namespace kestrune::testing

@@ -27,9 +27,8 @@ ThetaFetcher fetcher_for(FakeTerminal& terminal, TerminalVersion version, SleepL
 }
 
 std::size_t count_with(const std::vector<std::string>& targets, std::string_view part) {
-  return std::ranges::count_if(targets, [&](const std::string& target) {
-    return target.find(part) != std::string::npos;
-  });
+  return std::ranges::count_if(
+      targets, [&](const std::string& target) { return target.find(part) != std::string::npos; });
 }
 
 TEST(ThetaFetcherSize, BarsTimesHorizonDecidesSmallOrLarge) {
@@ -46,9 +45,9 @@ TEST(ThetaFetcherSize, BarsTimesHorizonDecidesSmallOrLarge) {
       {1, 2, 570, 960, 1173, 8},
       {1, 0, 1, 1500, 1500, 8},
       {1, 0, 0, 1500, 1501, 1},
-      {0, 0, 570, 960, 391, 8},               // an interval of 0 counts as 1
+      {0, 0, 570, 960, 391, 8},                    // an interval of 0 counts as 1
       {5, 0xFFFF'FFFF, 570, 960, 79ull << 32, 1},  // the horizon does not wrap
-      {5, 7, 960, 570, 8, 8},                 // a reversed session does not wrap
+      {5, 7, 960, 570, 8, 8},                      // a reversed session does not wrap
   };
   SleepLog sleeps;
   const ThetaFetcher fetcher("http://127.0.0.1:1", TerminalVersion::v3, new_http_client(),
@@ -76,34 +75,56 @@ TEST(ThetaFetcher, AnswersTheInterfacesQuestions) {
   EXPECT_FALSE(fetcher.check_missing_days(100'000));
 }
 
-// The generated market comes back whole through every path: the day request, the per-expiration
-// request (large, refused day requests, v2 with pages), index and stock prices.
+// The generated market comes back whole through every path: the day request in each v3 layout,
+// the per-expiration request (large, refused day requests, v2 with pages), index and stock
+// prices.
 TEST(ThetaFetcher, FetchesTheGeneratedMarket) {
   struct Case {
     std::string name;
-    TerminalVersion version;
-    std::uint16_t interval;
-    std::uint32_t max_dte;
-    Underlying::Kind kind;
+    TerminalVersion version = TerminalVersion::v3;
+    std::uint16_t interval = 5;
+    std::uint32_t max_dte = 2;
+    Underlying::Kind kind = Underlying::Kind::index;
     std::optional<std::uint16_t> day_request_refusal;
-    std::size_t day_requests;
-    std::size_t list_requests;
+    V3QuoteLayout layout = V3QuoteLayout::grouped;
+    bool text_expirations = false;
+    std::size_t day_requests = 0;
+    std::size_t list_requests = 0;
   };
   const std::vector<Case> cases = {
-      {"v3 small", TerminalVersion::v3, 5, 2, Underlying::Kind::index, std::nullopt, 1, 0},
-      {"v3 large", TerminalVersion::v3, 1, 3, Underlying::Kind::index, std::nullopt, 0, 1},
-      {"v3 refused 403", TerminalVersion::v3, 5, 2, Underlying::Kind::stock, 403, 1, 1},
-      {"v3 refused 471", TerminalVersion::v3, 5, 2, Underlying::Kind::index, 471, 1, 1},
-      {"v2 index", TerminalVersion::v2, 5, 2, Underlying::Kind::index, std::nullopt, 0, 1},
-      {"v2 stock", TerminalVersion::v2, 5, 2, Underlying::Kind::stock, std::nullopt, 0, 1},
+      {.name = "v3 small", .day_requests = 1},
+      {.name = "v3 small, flat records", .layout = V3QuoteLayout::flat, .day_requests = 1},
+      {.name = "v3 small, a bare list", .layout = V3QuoteLayout::bare_list, .day_requests = 1},
+      {.name = "v3 small, a GENERAL header",
+       .layout = V3QuoteLayout::general_header,
+       .day_requests = 1},
+      {.name = "v3 large", .interval = 1, .max_dte = 3, .list_requests = 1},
+      {.name = "v3 refused 403",
+       .kind = Underlying::Kind::stock,
+       .day_request_refusal = 403,
+       .day_requests = 1,
+       .list_requests = 1},
+      {.name = "v3 refused 471", .day_request_refusal = 471, .day_requests = 1, .list_requests = 1},
+      {.name = "v2 index", .version = TerminalVersion::v2, .list_requests = 1},
+      {.name = "v2 stock, expirations as texts",
+       .version = TerminalVersion::v2,
+       .kind = Underlying::Kind::stock,
+       .text_expirations = true,
+       .list_requests = 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeTerminal terminal({.market = market_config(), .v2_contracts_per_page = 4});
+    FakeTerminal terminal({.market = market_config(),
+                           .v3_layout = c.layout,
+                           .v2_text_expirations = c.text_expirations,
+                           .v2_contracts_per_page = 4});
     if (c.day_request_refusal) {
-      terminal.v3().add({"/v3/option/history/quote", "expiration=*", 1,
+      terminal.v3().add({"/v3/option/history/quote",
+                         "expiration=*",
+                         1,
                          FakeReply{*c.day_request_refusal, "not on this plan", "text/plain", false},
-                         {}, {}});
+                         {},
+                         {}});
     }
     ChainRequest request = market_request(terminal, kMonday, c.max_dte);
     request.interval_minutes = c.interval;
@@ -115,7 +136,9 @@ TEST(ThetaFetcher, FetchesTheGeneratedMarket) {
     const std::vector<std::string> targets = terminal.server(c.version).targets();
     EXPECT_EQ(count_with(targets, "expiration=*"), c.day_requests);
     EXPECT_EQ(count_with(targets, "list/expirations"), c.list_requests);
-    if (c.version == TerminalVersion::v2) EXPECT_GT(count_with(targets, "/v2/page/"), 0u);
+    if (c.version == TerminalVersion::v2) {
+      EXPECT_GT(count_with(targets, "/v2/page/"), 0u);
+    }
   }
 }
 
@@ -123,8 +146,12 @@ TEST(ThetaFetcher, EndsWithTheTerminalsRefusal) {
   const std::vector<std::uint16_t> statuses = {404, 500};
   for (std::uint16_t status : statuses) {
     FakeTerminal terminal({.market = market_config()});
-    terminal.v3().add({"/v3/option/history/quote", "expiration=*", 1,
-                       FakeReply{status, "refused", "text/plain", false}, {}, {}});
+    terminal.v3().add({"/v3/option/history/quote",
+                       "expiration=*",
+                       1,
+                       FakeReply{status, "refused", "text/plain", false},
+                       {},
+                       {}});
     SleepLog sleeps;
     const auto snapshots = fetcher_for(terminal, TerminalVersion::v3, sleeps)
                                .fetch(market_request(terminal, kMonday, 2));
@@ -173,8 +200,8 @@ TEST(ThetaFetcher, RefusesQuotesThatLookMisread) {
       if (minute > 0) page += ',';
       const bool crossed = std::string(right) == "PUT";
       page += R"({"timestamp":"2024-10-07T09:3)" + std::string(1, static_cast<char>('0' + minute)) +
-              R"(:00.000","bid":)" +
-              (crossed ? "2.0" : "1.0") + R"(,"ask":)" + (crossed ? "1.0" : "2.0") + "}";
+              R"(:00.000","bid":)" + (crossed ? "2.0" : "1.0") + R"(,"ask":)" +
+              (crossed ? "1.0" : "2.0") + "}";
     }
     page += "]}";
   }
