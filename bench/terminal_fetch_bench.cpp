@@ -11,6 +11,7 @@
 #include <simdjson.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,7 +40,7 @@ struct Span {
   std::uint64_t strikes_each_side = 250;
 };
 
-Span& bench_bench_span() {
+Span& bench_span() {
   static Span chosen;
   return chosen;
 }
@@ -105,16 +106,24 @@ std::string read_whole(const HttpClient& client, const std::string& url) {
   return text ? std::move(*text) : std::string();
 }
 
-// Runs `timed` over every batch of the month; building a batch and its warm-up pass (which
-// makes the fake generate and keep every body) are not timed.
-void over_month(benchmark::State& state, const std::function<void(const Batch&)>& timed) {
+// Seconds `work` takes.
+double seconds_of(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs `measure` over every batch of the month and reports the seconds it measured in all.
+// Building a batch and the warm-up read (which makes the fake generate and keep every body)
+// are not measured.
+void over_month(benchmark::State& state, const std::function<double(const Batch&)>& measure) {
   std::uint64_t rows = 0;
   std::uint64_t bytes = 0;
+  double seconds = 0;
   for (auto _ : state) {
     const std::int32_t end = static_cast<std::int32_t>(kFirstDay + bench_span().calendar_days - 1);
     for (std::int32_t first = kFirstDay; first <= end;
          first += static_cast<std::int32_t>(kBatchDays)) {
-      state.PauseTiming();
       const Batch batch =
           make_batch(first, std::min(end, first + static_cast<std::int32_t>(kBatchDays) - 1));
       const HttpClient client = new_http_client();
@@ -122,28 +131,27 @@ void over_month(benchmark::State& state, const std::function<void(const Batch&)>
       for (const ChainSnapshot& snapshot : batch.terminal->market().snapshots()) {
         rows += snapshot.quotes.size();
       }
-      state.ResumeTiming();
-      timed(batch);
-      state.PauseTiming();
+      seconds += measure(batch);
     }
-    state.ResumeTiming();
+    state.SetIterationTime(seconds);
   }
-  state.counters["rows/s"] =
-      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
-  state.counters["bytes/s"] =
-      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) / seconds);
+  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / seconds / 1e6);
 }
 
 void BM_Fetch(benchmark::State& state) {
   over_month(state, [&state](const Batch& batch) {
     const ThetaFetcher fetcher = fetcher_for(batch);
     std::atomic<bool> failed = false;
-    per_day(batch.days.size(), [&](std::size_t i) {
-      const auto snapshots = fetcher.fetch(batch.days[i]);
-      if (!snapshots) failed = true;
-      benchmark::DoNotOptimize(snapshots);
+    const double seconds = seconds_of([&] {
+      per_day(batch.days.size(), [&](std::size_t i) {
+        const auto snapshots = fetcher.fetch(batch.days[i]);
+        if (!snapshots) failed = true;
+        benchmark::DoNotOptimize(snapshots);
+      });
     });
     if (failed) state.SkipWithError("a fetch failed");
+    return seconds;
   });
 }
 
@@ -151,9 +159,11 @@ void BM_Fetch(benchmark::State& state) {
 void BM_TransferReference(benchmark::State& state) {
   over_month(state, [](const Batch& batch) {
     const HttpClient client = new_http_client();
-    per_day(batch.days.size(), [&](std::size_t i) {
-      benchmark::DoNotOptimize(read_whole(client, batch.urls[2 * i]));
-      benchmark::DoNotOptimize(read_whole(client, batch.urls[2 * i + 1]));
+    return seconds_of([&] {
+      per_day(batch.days.size(), [&](std::size_t i) {
+        benchmark::DoNotOptimize(read_whole(client, batch.urls[2 * i]));
+        benchmark::DoNotOptimize(read_whole(client, batch.urls[2 * i + 1]));
+      });
     });
   });
 }
@@ -161,24 +171,24 @@ void BM_TransferReference(benchmark::State& state) {
 // The same bytes, parsed: each day's pages through simdjson's DOM, one parser per thread, read
 // beforehand (untimed) into padded strings.
 void BM_DomParseReference(benchmark::State& state) {
-  over_month(state, [&state](const Batch& batch) {
-    state.PauseTiming();
+  over_month(state, [](const Batch& batch) {
     const HttpClient client = new_http_client();
     std::vector<simdjson::padded_string> pages;
     for (const std::string& url : batch.urls) pages.emplace_back(read_whole(client, url));
     std::vector<simdjson::dom::parser> parsers(batch.days.size());
     for (std::size_t i = 0; i < pages.size(); ++i) (void)parsers[i / 2].parse(pages[i]);
-    state.ResumeTiming();
-    per_day(batch.days.size(), [&](std::size_t i) {
-      benchmark::DoNotOptimize(parsers[i].parse(pages[2 * i]).error());
-      benchmark::DoNotOptimize(parsers[i].parse(pages[2 * i + 1]).error());
+    return seconds_of([&] {
+      per_day(batch.days.size(), [&](std::size_t i) {
+        benchmark::DoNotOptimize(parsers[i].parse(pages[2 * i]).error());
+        benchmark::DoNotOptimize(parsers[i].parse(pages[2 * i + 1]).error());
+      });
     });
   });
 }
 
-BENCHMARK(BM_DomParseReference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_TransferReference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_Fetch)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DomParseReference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_TransferReference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_Fetch)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 
