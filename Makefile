@@ -19,5 +19,6 @@ test: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS) --target kestrune_app_tsan_tests kestrune_feed_tsan_tests
+	cmake --build --preset tsan -j $(JOBS) --target kestrune_app_tsan_tests kestrune_feed_tsan_tests \
+	  kestrune_store_tsan_tests
 	ctest --preset tsan -j $(JOBS)

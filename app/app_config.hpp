@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "app/update_endpoint.hpp"
+
 namespace kestrune {
 
 struct AppConfig {
@@ -20,7 +22,11 @@ struct AppConfig {
   static constexpr std::string_view content_security_policy =
       "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
       "img-src 'self' data:; font-src 'self'; connect-src 'self'";
+  // The update server ("https://host[:port]", empty when this build has none), its manifest's
+  // path, and the base64 minisign public-key file that updates must be signed with.
+  static constexpr std::string_view update_origin = build_settings::update_origin;
   static constexpr std::string_view update_manifest_path = "/updates/latest.json";
+  static constexpr std::string_view update_public_key = build_settings::update_public_key;
 };
 
 }  // namespace kestrune

@@ -15,6 +15,7 @@ void CurrentChain::replace(LoadedChain chain) {
 
 std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir, Endpoints endpoints) {
   auto state = std::make_unique<AppState>();
+  state->endpoints = std::make_shared<const Endpoints>(std::move(endpoints));
   state->strategy_store = std::make_shared<StrategyStore>();
   state->strategy_store->path = data_dir / "strategies.json";
   state->settings_store = std::make_shared<SettingsStore>();
@@ -22,7 +23,6 @@ std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir, Endpoin
   state->data_dir = std::make_shared<const std::filesystem::path>(std::move(data_dir));
   state->load_lock = std::make_shared<std::mutex>();
   state->cancel_flag = std::make_shared<std::atomic<bool>>(false);
-  state->endpoints = std::make_shared<const Endpoints>(endpoints);
   return state;
 }
 

@@ -47,11 +47,11 @@ class CurrentChain {
 
 struct AppState {
   std::shared_ptr<const std::filesystem::path> data_dir;
+  std::shared_ptr<const Endpoints> endpoints;
   std::shared_ptr<StrategyStore> strategy_store;
   std::shared_ptr<SettingsStore> settings_store;
   std::shared_ptr<std::mutex> load_lock;
   std::shared_ptr<std::atomic<bool>> cancel_flag;  // relaxed: it carries no data
-  std::shared_ptr<const Endpoints> endpoints;      // read only
   CurrentChain current_chain;
 };
 

@@ -91,6 +91,8 @@ struct Call {
 };
 
 class SaveDialog;
+class UpdateService;
+class RestartService;
 
 // What the core may ask of the host's event loop.
 class HostPort {
@@ -101,6 +103,9 @@ class HostPort {
   virtual bool on_main() const = 0;
   // The host's save-file dialog for the exports; none in a host that cannot ask the user.
   virtual SaveDialog* save_dialog() { return nullptr; }
+  // The host's updater and restarter for the shell operations; none in a host without them.
+  virtual UpdateService* updates() { return nullptr; }
+  virtual RestartService* restarter() { return nullptr; }
 };
 
 }  // namespace kestrune

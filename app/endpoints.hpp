@@ -1,17 +1,18 @@
 #pragma once
-// Where the commands find the services they talk to. Fixed when the state is built: the window
-// keeps the product's constants, the test host takes its options. Nothing else is configurable.
+// Where the commands reach the outside services. Read-only once the host has built it: the
+// window uses the product's addresses, the loopback test host those of its options.
 
 #include <cstdint>
-
-#include "thetadata/terminal_endpoints.hpp"
 
 namespace kestrune {
 
 struct Endpoints {
-  std::uint16_t terminal_v3_port = kTerminalV3Port;  // the ThetaData Terminal on 127.0.0.1
-  std::uint16_t terminal_v2_port = kTerminalV2Port;
+  std::uint16_t terminal_v3_port = 0;  // the ThetaData Terminal on 127.0.0.1
+  std::uint16_t terminal_v2_port = 0;
   friend bool operator==(const Endpoints&, const Endpoints&) = default;
 };
+
+// The product's services.
+Endpoints product_endpoints();
 
 }  // namespace kestrune

@@ -1,11 +1,11 @@
 #pragma once
 // Writes one Parquet file of flat REQUIRED columns: row groups of a bounded number of rows, one
 // chunk per column in each, version 1 data pages of a fixed number of values, every page one
-// ZSTD frame, statistics per chunk only, no dictionary. The values are pulled page by page
-// from each column's source, so a caller can hand over columns it builds on the fly (a
-// permutation applied while writing) without holding them whole.
+// ZSTD frame, statistics per chunk only, no dictionary. The rows are pulled a page at a time
+// from the table's source, so a caller can hand over rows it builds on the fly (a permutation
+// applied while writing) without holding its columns whole; a row group's compressed chunks
+// are held until the group is complete.
 
-#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -30,20 +30,16 @@ struct ColumnSpec {
   std::optional<IntegerAnnotation> integer;
 };
 
-// Fills `out` with the values of rows first_row, first_row + 1, ...
-template <class T>
-using ValueSource = std::function<void(std::uint64_t first_row, std::span<T> out)>;
-using ColumnValues =
-    std::variant<ValueSource<bool>, ValueSource<std::int32_t>, ValueSource<double>>;
-
-struct Column {
-  ColumnSpec spec;
-  ColumnValues values;  // of the spec's type
-};
+// One page of one column: as many values as rows asked, of the column's type.
+using PageValues = std::variant<std::span<bool>, std::span<std::int32_t>, std::span<double>>;
+// Fills rows first_row, first_row + 1, ... of every column at once (pages[c] for column c), so
+// a source that builds its rows on the fly visits each row once.
+using RowSource = std::function<void(std::uint64_t first_row, std::span<const PageValues> pages)>;
 
 struct Table {
-  std::vector<Column> columns;
+  std::vector<ColumnSpec> columns;
   std::uint64_t rows = 0;
+  RowSource source;
   std::vector<KeyValue> key_value_metadata;
   std::string created_by;
 };
@@ -58,17 +54,14 @@ struct TableOptions {
 using ByteSink = std::function<std::expected<void, std::string>(std::string_view bytes)>;
 
 // The whole file, from "PAR1" to "PAR1". A table of no rows has no row group. The text of
-// what failed otherwise: a column that does not suit its spec, the compressor, or the sink.
+// what failed otherwise: a column whose encoding does not suit its type, the compressor, or
+// the sink.
 std::expected<void, std::string> write_table(const Table& table, const ByteSink& sink,
                                              const TableOptions& options = {});
 
-// A source that copies from values held whole.
-template <class T>
-ValueSource<T> values_from(std::span<const T> values) {
-  return [values](std::uint64_t first_row, std::span<T> out) {
-    const auto from = values.begin() + static_cast<std::ptrdiff_t>(first_row);
-    std::copy(from, from + static_cast<std::ptrdiff_t>(out.size()), out.begin());
-  };
-}
+// Columns held whole, and a source that copies from them.
+using HeldColumn =
+    std::variant<std::span<const bool>, std::span<const std::int32_t>, std::span<const double>>;
+RowSource rows_from(std::vector<HeldColumn> columns);
 
 }  // namespace kestrune::parquet

@@ -23,14 +23,15 @@ std::expected<void, std::string> append_zstd_frame(std::string& out, std::string
   ZSTD_CCtx* context = thread_context();
   if (context == nullptr) return std::unexpected("zstd: cannot create a compression context");
   const std::size_t at = out.size();
-  out.resize(at + ZSTD_compressBound(bytes.size()));
-  const std::size_t written = ZSTD_compressCCtx(context, out.data() + at, out.size() - at,
-                                                bytes.data(), bytes.size(), level);
-  if (ZSTD_isError(written)) {
-    out.resize(at);
+  std::size_t written = 0;
+  // The bound is not zero-filled first: the frame overwrites what it uses.
+  out.resize_and_overwrite(at + ZSTD_compressBound(bytes.size()), [&](char* data,
+                                                                      std::size_t size) {
+    written = ZSTD_compressCCtx(context, data + at, size - at, bytes.data(), bytes.size(), level);
+    return ZSTD_isError(written) ? at : at + written;
+  });
+  if (ZSTD_isError(written))
     return std::unexpected(std::string("zstd: ") + ZSTD_getErrorName(written));
-  }
-  out.resize(at + written);
   return {};
 }
 

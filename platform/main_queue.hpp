@@ -28,8 +28,14 @@ class MainQueue final : public HostPort {
   bool on_main() const override;
   SaveDialog* save_dialog() override { return save_dialog_; }
 
-  // The host's dialog for the exports; set at start-up, before the first call.
+  UpdateService* updates() override { return updates_; }
+  RestartService* restarter() override { return restarter_; }
+
+  // The host's dialog for the exports, updater and restarter; set at start-up, before the first
+  // call.
   void set_save_dialog(SaveDialog* dialog) { save_dialog_ = dialog; }
+  void set_updates(UpdateService* updates) { updates_ = updates; }
+  void set_restarter(RestartService* restarter) { restarter_ = restarter; }
 
  private:
   struct Shared {
@@ -43,6 +49,8 @@ class MainQueue final : public HostPort {
   std::shared_ptr<Shared> shared_;
   std::thread::id main_thread_;
   SaveDialog* save_dialog_ = nullptr;
+  UpdateService* updates_ = nullptr;
+  RestartService* restarter_ = nullptr;
 };
 
 }  // namespace kestrune

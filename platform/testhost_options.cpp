@@ -36,7 +36,7 @@ std::expected<TesthostOptions, std::string> read_testhost_options(
       continue;
     }
     if (name != "--data-dir" && name != "--port" && name != "--save-dir" &&
-        name != "--terminal-ports") {
+        name != "--update-url" && name != "--update-key" && name != "--terminal-ports") {
       return std::unexpected("unknown option " + std::string(name));
     }
     if (i + 1 == args.size() || args[i + 1].empty()) {
@@ -49,13 +49,15 @@ std::expected<TesthostOptions, std::string> read_testhost_options(
     } else if (name == "--save-dir") {
       options.save_dir = std::filesystem::path(value);
     } else if (name == "--terminal-ports") {
-      const auto ports = read_port_pair(value);
-      if (!ports) {
+      options.terminal_ports = read_port_pair(value);
+      if (!options.terminal_ports) {
         return std::unexpected("--terminal-ports needs two ports V3,V2 from 1 to 65535, not " +
                                std::string(value));
       }
-      options.endpoints.terminal_v3_port = ports->first;
-      options.endpoints.terminal_v2_port = ports->second;
+    } else if (name == "--update-url") {
+      options.update_url = value;
+    } else if (name == "--update-key") {
+      options.update_key = value;
     } else if (auto port = read_port(value)) {
       options.port = *port;
     } else {
@@ -65,6 +67,9 @@ std::expected<TesthostOptions, std::string> read_testhost_options(
   if (!has_data_dir) return std::unexpected("--data-dir DIR is required");
   if (options.save_dir && options.save_cancel) {
     return std::unexpected("--save-dir and --save-cancel exclude each other");
+  }
+  if (options.update_url.empty() != options.update_key.empty()) {
+    return std::unexpected("--update-url and --update-key go together");
   }
   return options;
 }

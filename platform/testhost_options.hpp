@@ -1,6 +1,7 @@
 #pragma once
 // The loopback test host's command line:
 //   kestrune-testhost --data-dir DIR [--port N] [--save-dir DIR | --save-cancel]
+//                     [--update-url MANIFEST_URL --update-key KEY]
 //                     [--terminal-ports V3,V2]
 
 #include <cstdint>
@@ -10,8 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "app/endpoints.hpp"
+#include <utility>
 
 namespace kestrune {
 
@@ -20,7 +20,12 @@ struct TesthostOptions {
   std::uint16_t port = 0;                         // 0: an ephemeral port
   std::optional<std::filesystem::path> save_dir;  // every save dialog answers DIR/suggested-name
   bool save_cancel = false;                       // every save dialog is cancelled
-  Endpoints endpoints;                            // the product's unless an option names others
+  // The update server's manifest and its key (base64 of a minisign public-key file); without
+  // them the host has no update server.
+  std::string update_url;
+  std::string update_key;
+  // The Terminal's v3 and v2 ports in place of the product's.
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> terminal_ports;
 };
 
 std::expected<TesthostOptions, std::string> read_testhost_options(

@@ -7,9 +7,11 @@ namespace {
 
 constexpr std::int32_t kScales[] = {100, 1000, 10000};
 
-bool all_pass(std::span<const double> prices, std::int32_t scale) {
-  for (const double p : prices) {
-    if (!price_passes(p, scale)) return false;
+bool all_pass(std::span<const ChainSnapshot* const> snapshots, std::int32_t scale) {
+  for (const ChainSnapshot* s : snapshots) {
+    for (const OptionQuote& q : s->quotes) {
+      if (!price_passes(q.bid, scale) || !price_passes(q.ask, scale)) return false;
+    }
   }
   return true;
 }
@@ -23,10 +25,9 @@ bool price_passes(double price, std::int32_t scale) {
   return scaled / scale == price;
 }
 
-std::optional<std::int32_t> choose_price_scale(std::span<const double> bids,
-                                               std::span<const double> asks) {
+std::optional<std::int32_t> choose_price_scale(std::span<const ChainSnapshot* const> snapshots) {
   for (const std::int32_t scale : kScales) {
-    if (all_pass(bids, scale) && all_pass(asks, scale)) return scale;
+    if (all_pass(snapshots, scale)) return scale;
   }
   return std::nullopt;
 }

@@ -6,16 +6,17 @@
 #include <optional>
 #include <span>
 
+#include "engine/chain.hpp"
+
 namespace kestrune {
 
 // round(p × scale), halves away from zero, fits 32 bits and divides back to p exactly. NaN and
 // infinities never pass.
 bool price_passes(double price, std::int32_t scale);
 
-// The first of 100, 1000, 10000 at which every bid and ask passes (100 for no prices), or
-// nothing when none does.
-std::optional<std::int32_t> choose_price_scale(std::span<const double> bids,
-                                               std::span<const double> asks);
+// The first of 100, 1000, 10000 at which every bid and ask of the snapshots passes (100 for no
+// quotes), or nothing when none does.
+std::optional<std::int32_t> choose_price_scale(std::span<const ChainSnapshot* const> snapshots);
 
 // The stored bid: round(p × scale); only for a price that passes.
 std::int32_t scaled_price(double price, std::int32_t scale);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <stdexcept>
 #include <tuple>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -18,6 +19,10 @@ struct Contract {
            std::tie(b.expiry, b.strike_bits, b.is_call);
   }
 };
+
+Contract contract_of(const OptionQuote& q) {
+  return {q.expiry, std::bit_cast<std::uint64_t>(q.strike), q.right == OptionType::call};
+}
 
 std::uint64_t hash(const Contract& c) {
   std::uint64_t h = c.strike_bits ^ (std::uint64_t{static_cast<std::uint32_t>(c.expiry)} << 1) ^
@@ -67,37 +72,82 @@ class ContractIds {
   std::vector<Contract> contracts_;
 };
 
+// Calls visit(contract id) for every row in arrival order. A chain lists much the same
+// contracts in much the same order minute after minute, shifted when strikes come and go, so
+// a quote that matches the previous snapshot's quote at its place plus the last shift seen
+// takes that one's id without a lookup.
+template <class Visit>
+void visit_contract_ids(std::span<const ChainSnapshot* const> snapshots, ContractIds& ids,
+                        Visit visit) {
+  std::vector<std::uint32_t> previous_ids;
+  std::vector<std::uint32_t> current_ids;
+  // Per contract id: 1 + the snapshot it was last seen in, and its place there.
+  std::vector<std::uint32_t> seen_in;
+  std::vector<std::uint32_t> seen_at;
+  const std::vector<OptionQuote>* previous = nullptr;
+  std::int64_t shift = 0;
+  for (std::uint32_t s = 0; s < snapshots.size(); ++s) {
+    const std::vector<OptionQuote>& quotes = snapshots[s]->quotes;
+    current_ids.resize(quotes.size());
+    for (std::uint32_t q = 0; q < quotes.size(); ++q) {
+      const Contract contract = contract_of(quotes[q]);
+      const std::int64_t guess = std::int64_t{q} + shift;
+      std::uint32_t id;
+      if (previous != nullptr && guess >= 0 && guess < std::ssize(*previous) &&
+          contract_of((*previous)[guess]) == contract) {
+        id = previous_ids[guess];
+      } else {
+        id = ids.id_of(contract);
+        if (id == seen_in.size()) {
+          seen_in.push_back(0);
+          seen_at.push_back(0);
+        } else if (seen_in[id] == s) {  // listed in the previous snapshot
+          shift = std::int64_t{seen_at[id]} - q;
+        }
+      }
+      seen_in[id] = s + 1;
+      seen_at[id] = q;
+      current_ids[q] = id;
+      visit(id);
+    }
+    std::swap(previous_ids, current_ids);
+    previous = &quotes;
+  }
+}
+
 }  // namespace
 
-std::vector<std::uint32_t> day_row_order(std::span<const std::int32_t> expiry,
-                                         std::span<const double> strike,
-                                         std::span<const bool> is_call) {
-  const std::size_t n = expiry.size();
-  if (strike.size() != n || is_call.size() != n) throw std::logic_error("row columns differ");
-  if (n > 0xFFFFFFFFu) throw std::length_error("a day of more than 2^32 rows");
-
-  ContractIds ids;
-  std::vector<std::uint32_t> rank(n);  // first the contract id of each row, then its rank
-  for (std::size_t i = 0; i < n; ++i) {
-    rank[i] = ids.id_of({expiry[i], std::bit_cast<std::uint64_t>(strike[i]), is_call[i]});
+RowOrder day_row_order(std::span<const ChainSnapshot* const> snapshots) {
+  std::uint64_t n = 0;
+  for (const ChainSnapshot* s : snapshots) n += s->quotes.size();
+  if (n > 0xFFFFFFFFu) {
+    throw std::length_error("a day of more than 2^32 rows");
   }
+
+  // Count the rows of each contract, then rank the contracts by key.
+  ContractIds ids;
+  std::vector<std::uint32_t> rows_of_id;
+  visit_contract_ids(snapshots, ids, [&](std::uint32_t id) {
+    if (id == rows_of_id.size()) rows_of_id.push_back(0);
+    ++rows_of_id[id];
+  });
   const std::vector<Contract>& contracts = ids.contracts();
   std::vector<std::uint32_t> by_key(contracts.size());
   for (std::uint32_t id = 0; id < by_key.size(); ++id) by_key[id] = id;
   std::sort(by_key.begin(), by_key.end(),
             [&](std::uint32_t a, std::uint32_t b) { return contracts[a] < contracts[b]; });
-  std::vector<std::uint32_t> rank_of_id(contracts.size());
-  for (std::uint32_t r = 0; r < by_key.size(); ++r) rank_of_id[by_key[r]] = r;
 
-  // Counting sort, stable: starts[r] is where the rows of rank r begin.
-  std::vector<std::uint32_t> starts(contracts.size() + 1, 0);
-  for (std::uint32_t& r : rank) {
-    r = rank_of_id[r];
-    ++starts[r + 1];
+  // Where each contract's rows begin; then place every row, in arrival order.
+  std::vector<std::uint32_t> next_of_id(contracts.size());
+  std::uint32_t start = 0;
+  for (const std::uint32_t id : by_key) {
+    next_of_id[id] = start;
+    start += rows_of_id[id];
   }
-  for (std::size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
-  std::vector<std::uint32_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[starts[rank[i]]++] = static_cast<std::uint32_t>(i);
+  RowOrder order{std::make_unique_for_overwrite<std::uint32_t[]>(n), n};
+  std::uint32_t row = 0;
+  visit_contract_ids(snapshots, ids,
+                     [&](std::uint32_t id) { order.rows[next_of_id[id]++] = row++; });
   return order;
 }
 

@@ -4,15 +4,22 @@
 // NaN and -0.0 strikes order like any other bit pattern.
 
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
+
+#include "engine/chain.hpp"
 
 namespace kestrune {
 
-// The row indices in file order. The rows must arrive in minute order: the contracts are ranked
-// and the rows counting-sorted by rank, which keeps each contract's rows in arrival order.
-std::vector<std::uint32_t> day_row_order(std::span<const std::int32_t> expiry,
-                                         std::span<const double> strike,
-                                         std::span<const bool> is_call);
+// The rows in file order, each row numbered by its place in arrival order (the quotes of the
+// first snapshot, then those of the second, ...). The snapshots must come in minute order: the
+// distinct contracts are ranked and the rows counting-sorted by rank, which keeps each
+// contract's rows in arrival order. Nothing per row is held but the answer.
+struct RowOrder {
+  std::unique_ptr<std::uint32_t[]> rows;  // not zero-filled first: every place is written once
+  std::size_t size = 0;
+  std::span<const std::uint32_t> span() const { return {rows.get(), size}; }
+};
+RowOrder day_row_order(std::span<const ChainSnapshot* const> snapshots);
 
 }  // namespace kestrune

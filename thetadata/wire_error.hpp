@@ -1,7 +1,8 @@
 #pragma once
 // Why a Terminal page did not read, kept as its parts until its text is needed: a record read
 // inside an untagged alternative may fail and be dropped for every record of a page, so a
-// failure must cost nothing until it is the page's answer.
+// failure must cost nothing until it is the page's answer. The parts view the parser's
+// document: make the text before the parser reads another page.
 
 #include <simdjson.h>
 

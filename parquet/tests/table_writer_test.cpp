@@ -54,9 +54,10 @@ TEST(TableWriter, SplitsRowsIntoGroupsAndPages) {
   for (int i = 0; i < 10; ++i) halves[i] = i / 2.0;
   Table table;
   table.rows = 10;
-  table.columns.push_back({spec("n", PhysicalType::int32), values_from<std::int32_t>(values)});
-  table.columns.push_back(
-      {spec("h", PhysicalType::double_, Encoding::byte_stream_split), values_from<double>(halves)});
+  table.columns = {spec("n", PhysicalType::int32),
+                   spec("h", PhysicalType::double_, Encoding::byte_stream_split)};
+  table.source =
+      rows_from({std::span<const std::int32_t>(values), std::span<const double>(halves)});
   table.key_value_metadata.push_back({"k", "v"});
   auto file = written(table, {.row_group_rows = 4, .page_values = 3});
   ASSERT_TRUE(file.has_value()) << file.error();
@@ -92,8 +93,7 @@ TEST(TableWriter, SplitsRowsIntoGroupsAndPages) {
 
 TEST(TableWriter, EmptyTableHasNoRowGroup) {
   Table table;
-  table.columns.push_back({spec("n", PhysicalType::int32, Encoding::delta_binary_packed),
-                           values_from<std::int32_t>({})});
+  table.columns = {spec("n", PhysicalType::int32, Encoding::delta_binary_packed)};
   auto file = written(table, {});
   ASSERT_TRUE(file.has_value()) << file.error();
   const auto meta = read_written_file(*file);
@@ -106,7 +106,8 @@ TEST(TableWriter, PagesAreZstdLevelThreeFrames) {
   for (int i = 0; i < 5000; ++i) values[i] = (i * 7919) % 1000;
   Table table;
   table.rows = values.size();
-  table.columns.push_back({spec("n", PhysicalType::int32), values_from<std::int32_t>(values)});
+  table.columns = {spec("n", PhysicalType::int32)};
+  table.source = rows_from({std::span<const std::int32_t>(values)});
   auto file = written(table, {});
   ASSERT_TRUE(file.has_value());
   const auto pages = read_pages(*file, read_written_file(*file).groups.at(0).chunks.at(0));
@@ -129,28 +130,22 @@ TEST(TableWriter, PagesAreZstdLevelThreeFrames) {
   EXPECT_EQ(again, level3);
 }
 
-TEST(TableWriter, RefusesColumnsThatDoNotSuitTheirSpec) {
-  const std::vector<std::int32_t> ints{1};
-  const std::vector<double> doubles{1.0};
+TEST(TableWriter, RefusesEncodingsThatDoNotSuitTheType) {
   const struct {
-    Column column;
+    ColumnSpec spec;
     std::string error;
   } cases[] = {
-      {{spec("a", PhysicalType::double_), values_from<std::int32_t>(ints)},
-       "column a: values of another type"},
-      {{spec("b", PhysicalType::int32, Encoding::byte_stream_split),
-        values_from<std::int32_t>(ints)},
+      {spec("b", PhysicalType::int32, Encoding::byte_stream_split),
        "column b: encoding 9 does not suit its type"},
-      {{spec("c", PhysicalType::double_, Encoding::delta_binary_packed),
-        values_from<double>(doubles)},
+      {spec("c", PhysicalType::double_, Encoding::delta_binary_packed),
        "column c: encoding 5 does not suit its type"},
-      {{spec("d", PhysicalType::boolean, Encoding::rle), ValueSource<bool>()},
-       "column d: no values"},
+      {spec("d", PhysicalType::boolean, Encoding::rle),
+       "column d: encoding 3 does not suit its type"},
+      {spec("e", PhysicalType::int64), "column e: encoding 0 does not suit its type"},
   };
   for (const auto& c : cases) {
     Table table;
-    table.rows = 1;
-    table.columns.push_back(c.column);
+    table.columns = {c.spec};
     auto file = written(table, {});
     ASSERT_FALSE(file.has_value()) << c.error;
     EXPECT_EQ(file.error(), c.error);
@@ -162,7 +157,8 @@ TEST(TableWriter, StopsAtTheFirstFailedWrite) {
   const std::vector<std::int32_t> ints(100, 7);
   Table table;
   table.rows = ints.size();
-  table.columns.push_back({spec("n", PhysicalType::int32), values_from<std::int32_t>(ints)});
+  table.columns = {spec("n", PhysicalType::int32)};
+  table.source = rows_from({std::span<const std::int32_t>(ints)});
   int writes = 0;
   auto done = write_table(table,
                           [&writes](std::string_view) -> std::expected<void, std::string> {
@@ -170,10 +166,10 @@ TEST(TableWriter, StopsAtTheFirstFailedWrite) {
                               return std::unexpected("No space left on device (os error 28)");
                             return {};
                           },
-                          {.page_values = 10});
+                          {.row_group_rows = 10});
   ASSERT_FALSE(done.has_value());
   EXPECT_EQ(done.error(), "No space left on device (os error 28)");
-  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(writes, 2);  // "PAR1", then the first row group
 }
 
 std::string le64(double v) {

@@ -37,15 +37,21 @@ describe("bridge through the loopback test host", () => {
     assert.equal(await page.evaluate(() => window.__kestrune.invoke("engine_version")), "0.1.0");
   });
 
+  // app_restart really restarts, so it is called where a new host is expected (updates test).
   test("the shell operations answer", async () => {
     const answers = await page.evaluate(() =>
       Promise.all([
         window.__kestrune.invoke("app_version"),
-        window.__kestrune.invoke("update_check"),
-        window.__kestrune.invoke("app_restart"),
+        window.__kestrune.invoke("update_check").catch((text) => `rejected: ${text}`),
+        window.__kestrune.invoke("update_install", { onEvent: window.__kestrune.channel(() => {}) })
+          .catch((text) => `rejected: ${text}`),
       ]),
     );
-    assert.deepEqual(answers, ["1.0.6", null, null]);
+    assert.deepEqual(answers, [
+      "1.0.6",
+      "rejected: this build has no update server configured",
+      "rejected: no update has been found to install",
+    ]);
   });
 
   test("the page shows the core's answer", async () => {

@@ -2,7 +2,9 @@
 // and benchmarks of the page. Never installed.
 //
 // Prints one line, http://127.0.0.1:PORT/#token=TOKEN, once ready; exits when standard input
-// closes or on SIGTERM.
+// closes or on SIGTERM. A restart starts the same program again with the same arguments: the new
+// host inherits standard input and output, so it prints its own line on the same pipe and ends
+// when that input closes.
 
 #include <glib-unix.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "app/app_state.hpp"
@@ -19,11 +22,13 @@
 #include "platform/bridge_key.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/page_assets.hpp"
+#include "platform/restart.hpp"
 #include "platform/startup_failure.hpp"
 #include "platform/testhost/testhost_commands.hpp"
 #include "platform/testhost/testhost_server.hpp"
 #include "platform/testhost_options.hpp"
 #include "platform/testhost_save_answer.hpp"
+#include "platform/updater/updater.hpp"
 
 namespace {
 
@@ -46,6 +51,8 @@ gboolean terminate(gpointer loop) {
 
 int main(int argc, char** argv) {
   using namespace kestrune;
+  std::expected<RestartTarget, std::string> restart_target = record_restart_target(argc, argv);
+  if (!restart_target) fail_startup(kProgram, restart_target.error());
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   std::expected<TesthostOptions, std::string> options = read_testhost_options(args);
   if (!options) fail_startup(kProgram, options.error());
@@ -54,8 +61,23 @@ int main(int argc, char** argv) {
   std::expected<std::string, std::string> token = make_bridge_key();
   if (!token) fail_startup(kProgram, token.error());
 
-  std::unique_ptr<AppState> state = make_app_state(options->data_dir, options->endpoints);
+  std::expected<UpdaterSettings, std::string> update_settings =
+      make_updater_settings(options->update_url, options->update_key, restart_target->program);
+  if (!update_settings) fail_startup(kProgram, update_settings.error());
+
+  Endpoints endpoints = product_endpoints();
+  if (options->terminal_ports) {
+    std::tie(endpoints.terminal_v3_port, endpoints.terminal_v2_port) = *options->terminal_ports;
+  }
+  std::unique_ptr<AppState> state = make_app_state(options->data_dir, std::move(endpoints));
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   MainQueue queue;
+  Updater updater(std::move(*update_settings));
+  queue.set_updates(&updater);
+  ProcessRestarter restarter(std::move(*restart_target), [&queue, loop] {
+    queue.post_to_main([loop] { g_main_loop_quit(loop); });
+  });
+  queue.set_restarter(&restarter);
   MainLoopSaveDialog save_dialog(
       queue, [&options](const SaveDialogRequest& request, SaveDialogReply reply) {
         reply.answer(testhost_save_answer(*options, request));
@@ -66,7 +88,6 @@ int main(int argc, char** argv) {
   std::expected<std::string, std::string> url = server.listen(options->port);
   if (!url) fail_startup(kProgram, url.error());
 
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_unix_fd_add(STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), stdin_event,
                 loop);
   g_unix_signal_add(SIGTERM, terminate, loop);

@@ -18,7 +18,14 @@ TEST(TesthostOptions, ReadsEveryOption) {
   EXPECT_EQ(options->port, 8123);
   EXPECT_EQ(options->save_dir, std::filesystem::path("/s"));
   EXPECT_FALSE(options->save_cancel);
-  EXPECT_EQ(options->endpoints, Endpoints{});
+  EXPECT_FALSE(options->terminal_ports);
+  EXPECT_EQ(options->update_url, "");
+
+  const auto updates =
+      read({"--data-dir", "/d", "--update-url", "http://127.0.0.1:9/u.json", "--update-key", "K"});
+  ASSERT_TRUE(updates) << updates.error();
+  EXPECT_EQ(updates->update_url, "http://127.0.0.1:9/u.json");
+  EXPECT_EQ(updates->update_key, "K");
 
   const auto cancel = read({"--data-dir", "/d", "--save-cancel"});
   ASSERT_TRUE(cancel);
@@ -28,8 +35,7 @@ TEST(TesthostOptions, ReadsEveryOption) {
 
   const auto terminal = read({"--data-dir", "/d", "--terminal-ports", "40003,40010"});
   ASSERT_TRUE(terminal) << terminal.error();
-  EXPECT_EQ(terminal->endpoints.terminal_v3_port, 40003);
-  EXPECT_EQ(terminal->endpoints.terminal_v2_port, 40010);
+  EXPECT_EQ(terminal->terminal_ports, (std::pair<std::uint16_t, std::uint16_t>{40003, 40010}));
 }
 
 TEST(TesthostOptions, RefusesBadCommandLines) {
@@ -49,6 +55,8 @@ TEST(TesthostOptions, RefusesBadCommandLines) {
       {"--data-dir", "/d", "--terminal-ports", "0,40010"},
       {"--data-dir", "/d", "--terminal-ports", "40003,70000"},
       {"--data-dir", "/d", "--terminal-ports", "40003,40010,40011"},
+      {"--data-dir", "/d", "--update-url", "http://127.0.0.1:9/u.json"},
+      {"--data-dir", "/d", "--update-key", "K"},
   };
   for (const auto& args : cases) EXPECT_FALSE(read(args)) << (args.empty() ? "" : args.back());
 }

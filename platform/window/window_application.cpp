@@ -14,7 +14,9 @@
 #include "platform/host_commands.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/page_assets.hpp"
+#include "platform/restart.hpp"
 #include "platform/startup_failure.hpp"
+#include "platform/updater/updater.hpp"
 #include "platform/window/file_save_dialog.hpp"
 #include "platform/window/page_scheme.hpp"
 #include "platform/window/view_lockdown.hpp"
@@ -50,9 +52,26 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager
   return view;
 }
 
+// The product's update server, when this build has one.
+std::expected<UpdaterSettings, std::string> product_update_settings(std::filesystem::path program) {
+  std::string manifest_url;
+  if (!AppConfig::update_origin.empty()) {
+    manifest_url =
+        std::string(AppConfig::update_origin) + std::string(AppConfig::update_manifest_path);
+  }
+  return make_updater_settings(std::move(manifest_url), AppConfig::update_public_key,
+                               std::move(program));
+}
+
 }  // namespace
 
 void run_window_application(int argc, char** argv, WindowHooks hooks) {
+  // Recorded before gtk_init_check, which edits argv.
+  std::expected<RestartTarget, std::string> restart_target = record_restart_target(argc, argv);
+  if (!restart_target) fail_startup(kProgram, restart_target.error());
+  std::expected<UpdaterSettings, std::string> update_settings =
+      product_update_settings(restart_target->program);
+  if (!update_settings) fail_startup(kProgram, update_settings.error());
   g_set_prgname(std::string(AppConfig::identifier).c_str());
   g_set_application_name(std::string(AppConfig::product_name).c_str());
   if (!gtk_init_check(&argc, &argv)) fail_startup(kProgram, "cannot open a display");
@@ -69,6 +88,11 @@ void run_window_application(int argc, char** argv, WindowHooks hooks) {
   MainQueue queue;
   MainLoopSaveDialog save_dialog(queue, native_save_dialog());
   queue.set_save_dialog(&save_dialog);
+  Updater updater(std::move(*update_settings));
+  queue.set_updates(&updater);
+  ProcessRestarter restarter(std::move(*restart_target),
+                             [&queue] { queue.post_to_main([] { gtk_main_quit(); }); });
+  queue.set_restarter(&restarter);
   BlockingPool pool;
   WindowBridge bridge(CoreParts{*state, queue, pool, shell_commands()}, std::move(*key));
 

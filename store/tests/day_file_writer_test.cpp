@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,36 @@ TEST(DayFileWriter, WritesThroughTheTemporaryName) {
   expected.price_scale = 100;
   EXPECT_EQ(stored_meta(path), day_meta_json(expected));
   EXPECT_FALSE(fs::exists(folder / "20240315.writing"));
+}
+
+TEST(DayFileWriter, WritesOddValuesWhole) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  TempFolder folder;
+  ChainSnapshot odd;
+  odd.minute = 1500;
+  odd.spot = kNaN;
+  odd.quotes = {{kNaN, kNaN, kInf, -5, OptionType::put},
+                {-25, -kInf, 3e9, 19797, OptionType::call},
+                {-0.0, -0.0, 0.0, 19797, OptionType::call}};
+  ChainSnapshot cents = odd;
+  cents.quotes = {{kNaN, -0.0, 3e6, -5, OptionType::put},
+                  {-25, -21474836.47, 1.0, 0, OptionType::call}};
+  const struct {
+    ChainSnapshot snapshot;
+    std::optional<std::int32_t> scale;
+  } cases[] = {{odd, std::nullopt}, {cents, 100}};
+  for (const auto& c : cases) {
+    const fs::path path = folder / "20240315.parquet";
+    const ChainSnapshot* snapshots[] = {&c.snapshot};
+    const DayMeta meta = meta_of(1, c.snapshot.quotes.size());
+    ASSERT_TRUE(write_day_file(path, meta, snapshots).has_value());
+    DayMeta expected = meta;
+    expected.price_scale = c.scale;
+    EXPECT_EQ(stored_meta(path), day_meta_json(expected));
+    EXPECT_EQ(parquet::testing::read_written_file(file_text(path)).num_rows,
+              static_cast<std::int64_t>(c.snapshot.quotes.size()));
+  }
 }
 
 TEST(DayFileWriter, FailuresNameTheirStepAndPath) {

@@ -35,7 +35,12 @@ TEST(PriceScale, FirstScaleAtWhichEveryPriceIsExact) {
       {{0.1 + 0.2}, {1.0}, std::nullopt},  // 0.30000000000000004
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(choose_price_scale(c.bids, c.asks), c.scale)
+    ChainSnapshot day;
+    for (std::size_t i = 0; i < c.bids.size(); ++i) {
+      day.quotes.push_back({5000, c.bids[i], c.asks[i], 19797, OptionType::call});
+    }
+    const ChainSnapshot* snapshots[] = {&day};
+    EXPECT_EQ(choose_price_scale(snapshots), c.scale)
         << (c.bids.empty() ? 0.0 : c.bids[0]) << " / " << (c.asks.empty() ? 0.0 : c.asks[0]);
   }
 }
