@@ -56,6 +56,7 @@ struct AppState {
 };
 
 // The state for this data folder and these services. Reads and creates nothing on disk.
-std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir, Endpoints endpoints = {});
+std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir,
+                                         Endpoints endpoints = product_endpoints());
 
 }  // namespace kestrune
