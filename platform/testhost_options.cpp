@@ -1,6 +1,7 @@
 #include "platform/testhost_options.hpp"
 
 #include <charconv>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -10,6 +11,16 @@ std::optional<std::uint16_t> read_port(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return port;
+}
+
+// "V3,V2": two ports from 1 to 65535.
+std::optional<std::pair<std::uint16_t, std::uint16_t>> read_port_pair(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const auto v3 = read_port(text.substr(0, comma));
+  const auto v2 = read_port(text.substr(comma + 1));
+  if (!v3 || !v2 || *v3 == 0 || *v2 == 0) return std::nullopt;
+  return std::pair{*v3, *v2};
 }
 
 }  // namespace
@@ -25,7 +36,8 @@ std::expected<TesthostOptions, std::string> read_testhost_options(
       continue;
     }
     if (name != "--data-dir" && name != "--port" && name != "--save-dir" &&
-        name != "--update-url" && name != "--update-key" && name != "--databento-url") {
+        name != "--update-url" && name != "--update-key" && name != "--databento-url" &&
+        name != "--terminal-ports") {
       return std::unexpected("unknown option " + std::string(name));
     }
     if (i + 1 == args.size() || args[i + 1].empty()) {
@@ -37,6 +49,12 @@ std::expected<TesthostOptions, std::string> read_testhost_options(
       has_data_dir = true;
     } else if (name == "--save-dir") {
       options.save_dir = std::filesystem::path(value);
+    } else if (name == "--terminal-ports") {
+      options.terminal_ports = read_port_pair(value);
+      if (!options.terminal_ports) {
+        return std::unexpected("--terminal-ports needs two ports V3,V2 from 1 to 65535, not " +
+                               std::string(value));
+      }
     } else if (name == "--update-url") {
       options.update_url = value;
     } else if (name == "--update-key") {

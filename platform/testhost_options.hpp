@@ -2,6 +2,7 @@
 // The loopback test host's command line:
 //   kestrune-testhost --data-dir DIR [--port N] [--save-dir DIR | --save-cancel]
 //                     [--update-url MANIFEST_URL --update-key KEY] [--databento-url URL]
+//                     [--terminal-ports V3,V2]
 
 #include <cstdint>
 #include <expected>
@@ -10,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kestrune {
 
@@ -22,7 +24,9 @@ struct TesthostOptions {
   // them the host has no update server.
   std::string update_url;
   std::string update_key;
-  std::optional<std::string> databento_url;       // in place of the product's service
+  std::optional<std::string> databento_url;  // in place of the product's service
+  // The Terminal's v3 and v2 ports in place of the product's.
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> terminal_ports;
 };
 
 std::expected<TesthostOptions, std::string> read_testhost_options(

@@ -37,8 +37,9 @@ struct Reply {
 class FakeHost final : public HostPort {
  public:
   explicit FakeHost(std::filesystem::path data_dir = "/nonexistent/kestrune-fake-host",
-                    std::span<const CommandEntry> table = command_table())
-      : state_(make_app_state(std::move(data_dir))),
+                    std::span<const CommandEntry> table = command_table(),
+                    Endpoints endpoints = product_endpoints())
+      : state_(make_app_state(std::move(data_dir), endpoints)),
         table_(table),
         main_thread_(std::this_thread::get_id()),
         pool_(std::make_unique<BlockingPool>()) {}

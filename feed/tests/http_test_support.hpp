@@ -2,17 +2,13 @@
 // What the transport's tests share: a client that sees no proxy of the real environment, and
 // short ways to send and read.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <map>
 #include <string>
 
 #include "feed/body_reader.hpp"
 #include "feed/http_client.hpp"
+#include "feed/testing/loopback_ports.hpp"
 
 namespace kestrune::testing {
 
@@ -50,28 +46,5 @@ inline Answer send_and_read(const HttpClient& client, HttpRequest request) {
   if (!text) return {status, "", text.error().cause};
   return {status, std::move(*text), ""};
 }
-
-// A port on 127.0.0.1 that refuses connections: bound, never listening, held until destroyed.
-class RefusingPort {
- public:
-  RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~RefusingPort() { ::close(socket_); }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-
-  std::uint16_t port() const { return port_; }
-
- private:
-  int socket_;
-  std::uint16_t port_ = 0;
-};
 
 }  // namespace kestrune::testing

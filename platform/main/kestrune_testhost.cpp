@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "app/app_state.hpp"
@@ -66,6 +67,9 @@ int main(int argc, char** argv) {
 
   Endpoints endpoints = product_endpoints();
   if (options->databento_url) endpoints.databento_base_url = *options->databento_url;
+  if (options->terminal_ports) {
+    std::tie(endpoints.terminal_v3_port, endpoints.terminal_v2_port) = *options->terminal_ports;
+  }
   std::unique_ptr<AppState> state = make_app_state(options->data_dir, std::move(endpoints));
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   MainQueue queue;

@@ -19,6 +19,7 @@ TEST(TesthostOptions, ReadsEveryOption) {
   EXPECT_EQ(options->save_dir, std::filesystem::path("/s"));
   EXPECT_FALSE(options->save_cancel);
   EXPECT_FALSE(options->databento_url);
+  EXPECT_FALSE(options->terminal_ports);
   EXPECT_EQ(options->update_url, "");
 
   const auto updates =
@@ -36,6 +37,9 @@ TEST(TesthostOptions, ReadsEveryOption) {
   const auto databento = read({"--databento-url", "http://127.0.0.1:9", "--data-dir", "/d"});
   ASSERT_TRUE(databento);
   EXPECT_EQ(databento->databento_url, "http://127.0.0.1:9");
+  const auto terminal = read({"--data-dir", "/d", "--terminal-ports", "40003,40010"});
+  ASSERT_TRUE(terminal) << terminal.error();
+  EXPECT_EQ(terminal->terminal_ports, (std::pair<std::uint16_t, std::uint16_t>{40003, 40010}));
 }
 
 TEST(TesthostOptions, RefusesBadCommandLines) {
@@ -52,6 +56,11 @@ TEST(TesthostOptions, RefusesBadCommandLines) {
       {"--data-dir", "/d", "--save-dir", "/s", "--save-cancel"},
       {"--data-dir", "/d", "--databento-url"},
       {"--data-dir", "/d", "--databento-url", ""},
+      {"--data-dir", "/d", "--terminal-ports", "40003"},
+      {"--data-dir", "/d", "--terminal-ports", "40003,"},
+      {"--data-dir", "/d", "--terminal-ports", "0,40010"},
+      {"--data-dir", "/d", "--terminal-ports", "40003,70000"},
+      {"--data-dir", "/d", "--terminal-ports", "40003,40010,40011"},
       {"--data-dir", "/d", "--update-url", "http://127.0.0.1:9/u.json"},
       {"--data-dir", "/d", "--update-key", "K"},
   };
