@@ -22,11 +22,13 @@ TEST(AppState, StartsEmptyAndTouchesNothingOnDisk) {
   EXPECT_EQ(state->strategy_store->path, dir / "strategies.json");
   EXPECT_EQ(state->settings_store->path, dir / "data-settings.json");
   EXPECT_FALSE(state->cancel_flag->load());
-  EXPECT_EQ(*state->endpoints, (Endpoints{.terminal_v3_port = 25503, .terminal_v2_port = 25510}));
+  EXPECT_EQ(*state->endpoints, (Endpoints{.databento_base_url = "https://hist.databento.com",
+                                          .terminal_v3_port = 25503,
+                                          .terminal_v2_port = 25510}));
   EXPECT_FALSE(state->current_chain.read([](const auto& chain) { return chain.has_value(); }));
   EXPECT_FALSE(fs::exists(dir.parent_path()));
-  EXPECT_EQ(state->endpoints->databento_base_url, "https://hist.databento.com");
-  EXPECT_EQ(make_app_state(dir, Endpoints{"http://127.0.0.1:9"})->endpoints->databento_base_url,
+  EXPECT_EQ(make_app_state(dir, Endpoints{.databento_base_url = "http://127.0.0.1:9"})
+                ->endpoints->databento_base_url,
             "http://127.0.0.1:9");
 }
 
