@@ -24,5 +24,8 @@ void export_sweep_csv_command(CallContext& context);
 void data_settings_command(CallContext& context);
 void clear_databento_key_command(CallContext& context);
 void detect_terminal_command(CallContext& context);
+void load_chain_command(CallContext& context);
+void cache_usage_command(CallContext& context);
+void clear_cached_series_command(CallContext& context);
 
 }  // namespace kestrune
