@@ -15,6 +15,7 @@
 #include "app/tests/json_check.hpp"
 #include "engine/chain.hpp"
 #include "engine/chain_request.hpp"
+#include "json/write.hpp"
 #include "store/cache_layout.hpp"
 #include "store/coverage.hpp"
 #include "store/file_io.hpp"

@@ -9,7 +9,6 @@
 #include "app/tests/cache_fixture.hpp"
 #include "app/tests/fake_host.hpp"
 #include "app/tests/loader_fixture.hpp"
-#include "json/write.hpp"
 
 namespace kestrune {
 namespace {
