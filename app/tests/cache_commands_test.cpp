@@ -136,9 +136,8 @@ TEST_F(CacheCommands, ARemovalThatFailsNamesTheSeriesFolderAndListsNothing) {
   const Reply reply = clear(R"({"option_root":"SPXW","interval_minutes":5})");
 
   const std::string cause = lower_detail(reply, "cause");
-  EXPECT_EQ(reply.rejection,
-            to_invoke_error(CommandError::store(
-                StoreError::io((chains() / "SPXW" / "5m").string(), cause))));
+  EXPECT_EQ(reply.rejection, to_invoke_error(CommandError::store(
+                                 StoreError::io((chains() / "SPXW" / "5m").string(), cause))));
   EXPECT_TRUE(cause.ends_with(" (os error 20)")) << cause;
   EXPECT_TRUE(std::filesystem::is_regular_file(chains() / "SPXW"));
 }
