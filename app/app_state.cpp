@@ -1,16 +1,13 @@
 #include "app/app_state.hpp"
 
+#include <utility>
+
 namespace kestrune {
 
-void CurrentChain::replace(LoadedChain chain) {
-  {
-    std::lock_guard guard(lock_);
-    if (chain_)
-      std::swap(*chain_, chain);
-    else
-      chain_.emplace(std::move(chain));
-  }
-  // `chain` now holds the old chain (or nothing) and dies here, after the lock.
+std::optional<LoadedChain> CurrentChain::replace(LoadedChain chain) {
+  std::lock_guard guard(lock_);
+  std::optional<LoadedChain> previous = std::exchange(chain_, std::move(chain));
+  return previous;
 }
 
 std::unique_ptr<AppState> make_app_state(std::filesystem::path data_dir, Endpoints endpoints) {

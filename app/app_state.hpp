@@ -30,8 +30,9 @@ struct SettingsStore {
 // The optional loaded chain behind its lock. Replaced whole, never edited in place.
 class CurrentChain {
  public:
-  // Puts a newly loaded chain in place; the chain it replaces is freed outside the lock.
-  void replace(LoadedChain chain);
+  // Puts a newly loaded chain in place and hands back the chain it replaces, so that the
+  // caller frees it outside the lock, when it suits (load_chain answers the page first).
+  std::optional<LoadedChain> replace(LoadedChain chain);
 
   // Calls `read` with the optional chain while holding the lock; keep it short.
   template <class F>

@@ -42,7 +42,8 @@ void load_chain(CallContext& context, const FetcherChoice& choose, const UtcCloc
       make_loaded_chain(std::move(request->option_root), std::move(request->underlying.symbol),
                         std::move(loaded->snapshots), std::move(loaded->report));
   std::string answer = loaded_chain_summary_json(chain.summary);
-  state.current_chain.replace(std::move(chain));
+  // The chain it replaces may hold millions of quotes: freed once the page has its answer.
+  const std::optional<LoadedChain> previous = state.current_chain.replace(std::move(chain));
   context.resolve_json(std::move(answer));
 }
 

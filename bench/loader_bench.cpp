@@ -6,8 +6,8 @@
 //    chain_load_task against day_files_in_range + read_cached_days of the same files, median of
 //    7 each, alternated. Goal: ratio <= 1.1.
 //    The load_chain command over the same cache (source cache) through the in-process host,
-//    answer and chain swap included, against chain_load_task alone, alternated in the same way.
-//    Goal: ratio <= 1.1.
+//    answer and chain swap included, against chain_load_task alone while the previous chain is
+//    still held (as inside the command), alternated in the same way. Goal: ratio <= 1.1.
 // 2. A cold load of 64 small days from a source that takes 50 ms a day, at parallel_days 8
 //    and 1. Goal at 8: wall time <= 1.25 x days x latency / 8.
 
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -134,6 +135,17 @@ void warm_year_load() {
     if (!missing || !missing->empty()) throw std::runtime_error("scan failed");
     return seconds;
   };
+  // The loader as it runs inside the command: the chain of the previous load is still held.
+  std::optional<ChainLoad> held;
+  const auto time_loader_holding = [&] {
+    const auto start = Clock::now();
+    auto loaded =
+        chain_load_task(request, nullptr, load.lock, load.cancel, folder.path(), load.progress);
+    const double seconds = seconds_since(start);
+    if (!loaded || loaded_quotes(loaded->snapshots) == 0) throw std::runtime_error("load failed");
+    held = std::move(*loaded);
+    return seconds;
+  };
   testing::FakeHost host(folder.path());
   const json::Value args = cache_load_args(request);
   const auto time_command = [&] {
@@ -145,16 +157,22 @@ void warm_year_load() {
   };
   time_loader();
   time_reader();
+  time_loader_holding();
   time_command();
   std::vector<double> loader;
   std::vector<double> reader;
   std::vector<double> scan;
+  std::vector<double> holding;
   std::vector<double> command;
   for (int i = 0; i < 7; ++i) {
     loader.push_back(time_loader());
     reader.push_back(time_reader());
     scan.push_back(time_scan());
-    command.push_back(time_command());
+    // Every other round runs the command first, so neither always meets the heap the other
+    // has just left.
+    if (i % 2 == 1) command.push_back(time_command());
+    holding.push_back(time_loader_holding());
+    if (i % 2 == 0) command.push_back(time_command());
   }
   const double ratio = median(loader) / median(reader);
   std::printf(
@@ -162,11 +180,12 @@ void warm_year_load() {
       "(goal <= 1.1) %s; the loader's scan alone %.1f ms\n",
       market.size(), median(loader) * 1e3, median(reader) * 1e3, ratio,
       ratio <= 1.1 ? "met" : "MISSED", median(scan) * 1e3);
-  const double command_ratio = median(command) / median(loader);
+  const double command_ratio = median(command) / median(holding);
   std::printf(
-      "load_chain through the in-process host: %.1f ms, against the loader alone %.3f "
-      "(goal <= 1.1) %s\n",
-      median(command) * 1e3, command_ratio, command_ratio <= 1.1 ? "met" : "MISSED");
+      "load_chain through the in-process host: %.1f ms; against the loader alone beside a held "
+      "chain (%.1f ms) %.3f (goal <= 1.1) %s; against the plain loader above %.3f\n",
+      median(command) * 1e3, median(holding) * 1e3, command_ratio,
+      command_ratio <= 1.1 ? "met" : "MISSED", median(command) / median(loader));
 }
 
 // Answers each day from a prepared market after a fixed latency, as a remote service would.

@@ -110,7 +110,7 @@ TEST(LoadAndCacheRefusals, ARootThatIsNotAnOptionRootTouchesNothingWhereItsPathW
   const auto before = tree(data.path());
   FakeHost host(data.path());
 
-  for (const std::string root :
+  for (const std::string& root :
        std::vector<std::string>{"../x", "a/b", "SPXW/../..", "", std::string(17, 'A'), "spxw",
                                 "SP XW", "\xef\xbc\xb3\xef\xbc\xb0\xef\xbc\xb8"}) {
     SCOPED_TRACE(root);

@@ -109,7 +109,8 @@ ChainRequest terminal_request(std::int32_t start, std::int32_t end) {
 }
 
 Endpoints terminal_at(std::uint16_t v3_port, std::uint16_t v2_port) {
-  return Endpoints{.terminal_v3_port = v3_port, .terminal_v2_port = v2_port};
+  return Endpoints{
+      .databento_base_url = "", .terminal_v3_port = v3_port, .terminal_v2_port = v2_port};
 }
 
 TEST(LoadChainSources, TheTerminalFillsTheWindowThroughEitherVersion) {
