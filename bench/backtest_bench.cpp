@@ -17,6 +17,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/year_market.hpp"
@@ -58,20 +59,32 @@ void set_throughput(benchmark::State& state, std::size_t bars, double seconds,
   state.counters["x_plain_pass"] = per_run / reference_seconds;
 }
 
+double generate_seconds(const SynthConfig& config, std::size_t workers, std::size_t& bars) {
+  const auto start = Clock::now();
+  const std::vector<ChainSnapshot> market = generate_synthetic_market(config, workers);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  bars = market.size();
+  return seconds;
+}
+
+// Each iteration generates on every core (the timed part) and then on one thread, so the two see
+// the same load on the machine.
 void generate(benchmark::State& state, const SynthConfig& config) {
   std::size_t bars = 0;
-  double seconds = 0;
-  double reference = 0;
+  double every_core = 0;
+  double one_thread = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    const std::vector<ChainSnapshot> market = generate_synthetic_market(config);
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    state.PauseTiming();
-    bars = market.size();
-    if (reference == 0) reference = plain_pass_seconds(market);
-    state.ResumeTiming();
+    const double seconds = generate_seconds(config, 0, bars);
+    state.SetIterationTime(seconds);
+    every_core += seconds;
+    one_thread += generate_seconds(config, 1, bars);
   }
-  set_throughput(state, bars, seconds, reference);
+  const double reference = plain_pass_seconds(generate_synthetic_market(config));
+  set_throughput(state, bars, every_core, reference);
+  const double cores = std::thread::hardware_concurrency();
+  state.counters["x_one_thread"] = one_thread / every_core;
+  state.counters["speedup_per_core"] = one_thread / every_core / cores;
+  state.counters["one_thread_ms"] = one_thread / static_cast<double>(state.iterations()) * 1e3;
 }
 
 void plain(benchmark::State& state, const std::vector<ChainSnapshot>& market) {
@@ -144,8 +157,12 @@ int main(int argc, char** argv) {
   refused.config.starting_capital = 1000;
 
   benchmark::RegisterBenchmark("generate/default", generate, default_config)
+      ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("generate/year", generate, year)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("generate/year", generate, year)
+      ->Iterations(3)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("plain_pass/default", plain, std::cref(default_market))
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("plain_pass/year", plain, std::cref(year_market))
