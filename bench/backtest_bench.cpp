@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +112,34 @@ void backtest(benchmark::State& state, const std::vector<ChainSnapshot>& market,
   state.counters["iv_solves"] = iv_solves;
 }
 
+double backtest_seconds(const std::vector<ChainSnapshot>& market, const StrategySpec& spec,
+                        std::size_t workers) {
+  const auto start = Clock::now();
+  const auto result = workers == 1 ? run_backtest(spec, spec.config, market)
+                                   : run_backtest_on_cores(spec, spec.config, market, workers);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!result) throw std::runtime_error("the back-test refused to run");
+  benchmark::DoNotOptimize(result->stats.final_equity);
+  return seconds;
+}
+
+// Each iteration runs on every core (the timed part) and then alone, as run_backtest does, so
+// the two see the same load on the machine.
+void backtest_on_cores(benchmark::State& state, const std::vector<ChainSnapshot>& market,
+                       const StrategySpec& spec) {
+  double every_core = 0;
+  double one_thread = 0;
+  for (auto _ : state) {
+    const double seconds = backtest_seconds(market, spec, 0);
+    state.SetIterationTime(seconds);
+    every_core += seconds;
+    one_thread += backtest_seconds(market, spec, 1);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["x_one_thread"] = one_thread / every_core;
+  state.counters["one_thread_ms"] = one_thread / runs * 1e3;
+}
+
 // The same market with every bar's quotes in another order, so quote hints keep missing.
 std::vector<ChainSnapshot> shuffled(std::vector<ChainSnapshot> market) {
   std::mt19937_64 random(7);
@@ -185,6 +214,16 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("backtest/every_bar_refused/year", backtest, std::cref(year_market),
                                refused, refused_solves(year))
+      ->Unit(benchmark::kMillisecond);
+
+  benchmark::RegisterBenchmark("on_cores/default_strategy/year", backtest_on_cores,
+                               std::cref(year_market), strategy)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("on_cores/every_bar_refused/year", backtest_on_cores,
+                               std::cref(year_market), refused)
+      ->Iterations(3)
+      ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
 
   benchmark::RunSpecifiedBenchmarks();

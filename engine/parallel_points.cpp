@@ -50,7 +50,8 @@ extern "C" const char* __tsan_default_suppressions() {
          "race:tbb::detail::d1::fold_tree\n"
          "race:tbb::detail::d1::node::node\n"
          "race:tbb::detail::d1::tree_node::tree_node\n"
-         "race:mark_task_stolen\n";
+         "race:mark_task_stolen\n"
+         "race:check_being_stolen\n";
 }
 #endif
 

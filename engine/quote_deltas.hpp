@@ -20,12 +20,17 @@ std::optional<double> quote_delta(const OptionQuote& quote, const ChainSnapshot&
                                   double years_to_expiry);
 
 // A memo of quote_delta over one snapshot list, filled on demand from any number of threads.
-// It answers exactly what quote_delta answers, bit for bit: two threads that solve the same
-// quote store the same bits. Rows are made per snapshot on first use, up to a memory budget;
-// past it, quotes are solved without being kept.
+// It answers exactly what quote_delta answers, bit for bit. Each kept quote is solved once: the
+// thread that claims it solves it, and a thread that needs a quote another is solving waits for
+// it. Rows are made per snapshot on first use, up to a memory budget (about 128 MiB); past it,
+// quotes are solved without being kept, by whichever thread asks.
 class QuoteDeltas {
  public:
-  explicit QuoteDeltas(std::span<const ChainSnapshot> snapshots);
+  // About 128 MiB of kept deltas.
+  static constexpr std::size_t default_slot_budget = std::size_t{16} << 20;
+
+  explicit QuoteDeltas(std::span<const ChainSnapshot> snapshots,
+                       std::size_t slot_budget = default_slot_budget);
   QuoteDeltas(const QuoteDeltas&) = delete;
   QuoteDeltas& operator=(const QuoteDeltas&) = delete;
   ~QuoteDeltas();
@@ -35,9 +40,18 @@ class QuoteDeltas {
   std::optional<double> delta(const ChainSnapshot& snapshot, const OptionQuote& quote,
                               double years_to_expiry) const;
 
+  // Solves every quote of `expiry` and `right` at `snapshot` (years_to_expiry its time to that
+  // expiry, above 0): those no thread has claimed are solved here, then those other threads
+  // are solving are waited for. Strike selection asks for a whole group this way, so threads
+  // at the same bar share its solves instead of repeating them. Keeps nothing past the budget.
+  void solve_group(const ChainSnapshot& snapshot, std::int32_t expiry, OptionType right,
+                   double years_to_expiry) const;
+
  private:
   using Slot = std::atomic<std::uint64_t>;
   Slot* row(std::size_t snapshot_index) const;
+  // The row of a snapshot of the list, or none (another list, or past the budget).
+  Slot* kept_row(const ChainSnapshot& snapshot) const;
 
   std::span<const ChainSnapshot> snapshots_;
   std::unique_ptr<std::atomic<Slot*>[]> rows_;
