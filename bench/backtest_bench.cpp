@@ -1,5 +1,6 @@
 // Back-test throughput on generated markets, against a plain pass over the same snapshots
-// (every quote's mid summed) measured in the same run.
+// (every quote's mid summed) measured in the same run; generation and single back-tests on every
+// core against one thread, in the same run.
 //
 //   build/release/bench/backtest_bench --benchmark_repetitions=5
 //   --benchmark_report_aggregates_only=true
@@ -7,7 +8,10 @@
 // Counters: bars_per_s; us_per_bar; x_plain_pass, the run's time per bar over the plain pass's
 // time per bar; iv_solves, the implied-volatility solves one run makes (derived from the
 // strategy: every attempt solves one per listed strike of each delta leg's expiry and right;
-// percent sizing chooses the legs once for its trial and its real position).
+// percent sizing chooses the legs once for its trial and its real position). generate/* and
+// on_cores/* time every core and give x_one_thread, the one-thread time over the every-core
+// time, and one_thread_ms beside it; generate/* also speedup_per_core, that speed-up over the
+// core count.
 
 #include <benchmark/benchmark.h>
 

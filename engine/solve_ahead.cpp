@@ -17,15 +17,7 @@ constexpr std::size_t kWakeEvery = 16;
 
 SolveAhead::SolveAhead(const StrategySpec& spec, std::span<const ChainSnapshot> snapshots,
                        const QuoteDeltas& deltas, EntryWindow window, std::size_t helpers)
-    : spec_(spec), snapshots_(snapshots), deltas_(deltas), window_(window) {
-  threads_.reserve(helpers);
-  try {
-    for (std::size_t h = 0; h < helpers; ++h) threads_.emplace_back([this] { help(); });
-  } catch (...) {
-    stop();
-    throw;
-  }
-}
+    : spec_(spec), snapshots_(snapshots), deltas_(deltas), window_(window), helpers_(helpers) {}
 
 SolveAhead::~SolveAhead() {
   stop();
@@ -38,13 +30,32 @@ bool SolveAhead::has_work(const StrategySpec& spec) {
 
 void SolveAhead::reached(std::size_t bar) {
   reached_.store(bar, std::memory_order_relaxed);
-  if (bar % kWakeEvery == 0 && attempts_through_.load(std::memory_order_relaxed) >= bar) wake();
+  if (bar % kWakeEvery == 0 && streak_through_.load(std::memory_order_relaxed) >= bar) wake();
 }
 
 void SolveAhead::attempted(std::size_t bar) {
-  const bool helpers_idle = attempts_through_.load(std::memory_order_relaxed) < bar;
-  attempts_through_.store(bar + 1, std::memory_order_relaxed);
-  if (helpers_idle) wake();
+  streak_ = last_attempt_ == bar ? streak_ + 1 : 1;
+  last_attempt_ = bar + 1;
+  if (streak_ < 2) return;
+  const bool helpers_idle = streak_through_.load(std::memory_order_relaxed) < bar;
+  streak_through_.store(bar + 1, std::memory_order_relaxed);
+  if (threads_.empty()) {
+    start();
+  } else if (helpers_idle) {
+    wake();
+  }
+}
+
+// Threads are started only for a run that needs them: starting and joining them costs more than
+// a run that attempts once a day takes.
+void SolveAhead::start() {
+  threads_.reserve(helpers_);
+  try {
+    for (std::size_t h = 0; h < helpers_; ++h) threads_.emplace_back([this] { help(); });
+  } catch (...) {
+    stop();
+    throw;
+  }
 }
 
 void SolveAhead::finish() {
@@ -66,9 +77,10 @@ void SolveAhead::stop() {
   }
 }
 
-// Within reach of the run, and the run attempted an entry at its previous bar or this one.
+// Within reach of the run, which attempted entries at its previous bars.
 bool SolveAhead::may_solve(std::size_t bar, std::size_t at) const {
-  return bar <= at + kBarsAhead && attempts_through_.load(std::memory_order_relaxed) >= at;
+  const std::size_t streak_through = streak_through_.load(std::memory_order_relaxed);
+  return bar <= at + kBarsAhead && streak_through != 0 && streak_through >= at;
 }
 
 // Bars are handed out in order; a bar the run has already passed is skipped.

@@ -26,7 +26,8 @@ struct EntryWindow {
 
 class SolveAhead {
  public:
-  // Starts `helpers` threads over `snapshots`, the list `deltas` was made for.
+  // Up to `helpers` threads over `snapshots`, the list `deltas` was made for, started when the
+  // run first attempts entries at two bars in a row.
   SolveAhead(const StrategySpec& spec, std::span<const ChainSnapshot> snapshots,
              const QuoteDeltas& deltas, EntryWindow window, std::size_t helpers);
   SolveAhead(const SolveAhead&) = delete;
@@ -36,8 +37,9 @@ class SolveAhead {
 
   // The run is at bar `bar`; the helpers work from there to a few bars ahead.
   void reached(std::size_t bar);
-  // The run made an entry attempt at bar `bar`. Helpers work only while the run attempts at
-  // bar after bar: a run that attempts once a day would leave their work unread.
+  // The run made an entry attempt at bar `bar`. Helpers work only once the run has attempted at
+  // two bars in a row, and until it passes a bar without one: a run that attempts once a day
+  // would leave their work unread.
   void attempted(std::size_t bar);
   // Stops and joins the helpers, then rethrows the first exception one of them met.
   void finish();
@@ -46,6 +48,7 @@ class SolveAhead {
   static bool has_work(const StrategySpec& spec);
 
  private:
+  void start();
   void help();
   void solve_bar(std::size_t bar);
   bool may_solve(std::size_t bar, std::size_t at) const;
@@ -57,9 +60,13 @@ class SolveAhead {
   std::span<const ChainSnapshot> snapshots_;
   const QuoteDeltas& deltas_;
   EntryWindow window_;
+  std::size_t helpers_;
   std::atomic<std::size_t> reached_{0};
   std::atomic<std::size_t> next_{0};
-  std::atomic<std::size_t> attempts_through_{0};  // the last attempted bar + 1; 0 for none
+  // The last bar of a run of attempts at two bars or more, + 1; 0 for none. Written by the run.
+  std::atomic<std::size_t> streak_through_{0};
+  std::size_t last_attempt_ = 0;  // + 1; 0 for none. The run's own.
+  std::size_t streak_ = 0;        // attempts at consecutive bars up to last_attempt_
   // Bumped every few bars of the run and at the stop; helpers too far ahead sleep on it.
   std::atomic<std::uint32_t> epoch_{0};
   std::atomic<bool> stopped_{false};
