@@ -22,6 +22,7 @@ void delete_strategy_command(CallContext& context);
 void export_backtest_csv_command(CallContext& context);
 void export_sweep_csv_command(CallContext& context);
 void data_settings_command(CallContext& context);
+void save_databento_key_command(CallContext& context);
 void clear_databento_key_command(CallContext& context);
 void detect_terminal_command(CallContext& context);
 
