@@ -28,6 +28,9 @@ constexpr auto kCommands = std::to_array<CommandEntry>({
     {"save_databento_key", RunsOn::pool, save_databento_key_command},
     {"clear_databento_key", RunsOn::pool, clear_databento_key_command},
     {"detect_terminal", RunsOn::pool, detect_terminal_command},
+    {"load_chain", RunsOn::pool, load_chain_command},
+    {"cache_usage", RunsOn::pool, cache_usage_command},
+    {"clear_cached_series", RunsOn::pool, clear_cached_series_command},
 });
 
 }  // namespace

@@ -25,5 +25,8 @@ void data_settings_command(CallContext& context);
 void save_databento_key_command(CallContext& context);
 void clear_databento_key_command(CallContext& context);
 void detect_terminal_command(CallContext& context);
+void load_chain_command(CallContext& context);
+void cache_usage_command(CallContext& context);
+void clear_cached_series_command(CallContext& context);
 
 }  // namespace kestrune
