@@ -62,6 +62,9 @@ class Run {
     result_.equity_curve.reserve(bars);
   }
 
+  // From the next attempt on, solved deltas are read from `deltas` (the same bits).
+  void read_deltas(const QuoteDeltas* deltas) { deltas_ = deltas; }
+
   // Whether the bar had an entry attempt.
   bool visit_bar(std::span<const ChainSnapshot> snapshots, std::size_t i) {
     const ChainSnapshot& snapshot = snapshots[i];
@@ -208,12 +211,14 @@ std::expected<BacktestResult, BacktestError> run_backtest_on_cores(
   if (!minutes) return std::unexpected(minutes.error());
   const std::size_t helpers = helper_count(spec, max_workers);
   if (helpers == 0) return run_backtest(spec, config, snapshots);
-  const QuoteDeltas deltas(snapshots);
-  SolveAhead ahead(spec, snapshots, deltas, {minutes->entry, minutes->exit}, helpers);
-  Run run(spec, config, *minutes, snapshots.size(), &deltas);
+  SolveAhead ahead(spec, snapshots, {minutes->entry, minutes->exit}, helpers);
+  Run run(spec, config, *minutes, snapshots.size(), nullptr);
   for (std::size_t i = 0; i < snapshots.size(); ++i) {
     ahead.reached(i);
-    if (run.visit_bar(snapshots, i)) ahead.attempted(i);
+    if (run.visit_bar(snapshots, i)) {
+      ahead.attempted(i);
+      run.read_deltas(ahead.deltas());
+    }
   }
   ahead.finish();
   return run.finish(snapshots.back());

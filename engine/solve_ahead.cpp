@@ -16,11 +16,15 @@ constexpr std::size_t kWakeEvery = 16;
 }  // namespace
 
 SolveAhead::SolveAhead(const StrategySpec& spec, std::span<const ChainSnapshot> snapshots,
-                       const QuoteDeltas& deltas, EntryWindow window, std::size_t helpers)
-    : spec_(spec), snapshots_(snapshots), deltas_(deltas), window_(window), helpers_(helpers) {}
+                       EntryWindow window, std::size_t helpers)
+    : spec_(spec), snapshots_(snapshots), window_(window), helpers_(helpers) {}
 
 SolveAhead::~SolveAhead() {
   stop();
+}
+
+const QuoteDeltas* SolveAhead::deltas() const {
+  return deltas_ ? &*deltas_ : nullptr;
 }
 
 bool SolveAhead::has_work(const StrategySpec& spec) {
@@ -49,6 +53,7 @@ void SolveAhead::attempted(std::size_t bar) {
 // Threads are started only for a run that needs them: starting and joining them costs more than
 // a run that attempts once a day takes.
 void SolveAhead::start() {
+  deltas_.emplace(snapshots_);
   threads_.reserve(helpers_);
   try {
     for (std::size_t h = 0; h < helpers_; ++h) threads_.emplace_back([this] { help(); });
@@ -121,7 +126,7 @@ void SolveAhead::solve_bar(std::size_t bar) {
   if (window_.exit && snapshot.minute >= *window_.exit) return;
   for (const LegSpec& leg : spec_.legs) {
     if (const auto group = delta_group(spec_, leg, snapshot)) {
-      deltas_.solve_group(snapshot, group->expiry, group->right, group->years_to_expiry);
+      deltas_->solve_group(snapshot, group->expiry, group->right, group->years_to_expiry);
     }
   }
 }

@@ -26,10 +26,10 @@ struct EntryWindow {
 
 class SolveAhead {
  public:
-  // Up to `helpers` threads over `snapshots`, the list `deltas` was made for, started when the
-  // run first attempts entries at two bars in a row.
-  SolveAhead(const StrategySpec& spec, std::span<const ChainSnapshot> snapshots,
-             const QuoteDeltas& deltas, EntryWindow window, std::size_t helpers);
+  // Up to `helpers` threads over `snapshots`, started with the memo they fill when the run
+  // first attempts entries at two bars in a row.
+  SolveAhead(const StrategySpec& spec, std::span<const ChainSnapshot> snapshots, EntryWindow window,
+             std::size_t helpers);
   SolveAhead(const SolveAhead&) = delete;
   SolveAhead& operator=(const SolveAhead&) = delete;
   // Stops and joins the helpers.
@@ -43,6 +43,10 @@ class SolveAhead {
   void attempted(std::size_t bar);
   // Stops and joins the helpers, then rethrows the first exception one of them met.
   void finish();
+
+  // The memo the helpers fill, for the run to read; none before they start (a run alone has no
+  // use for one: it solves each group once anyway).
+  const QuoteDeltas* deltas() const;
 
   // Whether any leg of `spec` is chosen by delta, so that helpers have something to solve.
   static bool has_work(const StrategySpec& spec);
@@ -58,7 +62,7 @@ class SolveAhead {
 
   const StrategySpec& spec_;
   std::span<const ChainSnapshot> snapshots_;
-  const QuoteDeltas& deltas_;
+  std::optional<QuoteDeltas> deltas_;
   EntryWindow window_;
   std::size_t helpers_;
   std::atomic<std::size_t> reached_{0};
