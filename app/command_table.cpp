@@ -25,8 +25,12 @@ constexpr auto kCommands = std::to_array<CommandEntry>({
     {"export_backtest_csv", RunsOn::pool, export_backtest_csv_command},
     {"export_sweep_csv", RunsOn::pool, export_sweep_csv_command},
     {"data_settings", RunsOn::pool, data_settings_command},
+    {"save_databento_key", RunsOn::pool, save_databento_key_command},
     {"clear_databento_key", RunsOn::pool, clear_databento_key_command},
     {"detect_terminal", RunsOn::pool, detect_terminal_command},
+    {"load_chain", RunsOn::pool, load_chain_command},
+    {"cache_usage", RunsOn::pool, cache_usage_command},
+    {"clear_cached_series", RunsOn::pool, clear_cached_series_command},
 });
 
 }  // namespace

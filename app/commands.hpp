@@ -22,7 +22,11 @@ void delete_strategy_command(CallContext& context);
 void export_backtest_csv_command(CallContext& context);
 void export_sweep_csv_command(CallContext& context);
 void data_settings_command(CallContext& context);
+void save_databento_key_command(CallContext& context);
 void clear_databento_key_command(CallContext& context);
 void detect_terminal_command(CallContext& context);
+void load_chain_command(CallContext& context);
+void cache_usage_command(CallContext& context);
+void clear_cached_series_command(CallContext& context);
 
 }  // namespace kestrune

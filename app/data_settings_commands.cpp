@@ -1,5 +1,5 @@
-// data_settings and clear_databento_key: each does its file work in the command's pool job and
-// answers the view of the settings.
+// data_settings, save_databento_key and clear_databento_key: each does its file (and, for a
+// save, network) work in the command's pool job and answers the view of the settings.
 
 #include <memory>
 #include <utility>
@@ -7,6 +7,8 @@
 #include "app/call_context.hpp"
 #include "app/commands.hpp"
 #include "app/data_settings_tasks.hpp"
+#include "app/databento_key_check.hpp"
+#include "json/read.hpp"
 
 namespace kestrune {
 namespace {
@@ -23,6 +25,14 @@ void answer_data_settings(CallContext& context,
 void data_settings_command(CallContext& context) {
   const std::shared_ptr<SettingsStore> store = context.state().settings_store;
   answer_data_settings(context, data_settings_task(*store));
+}
+
+void save_databento_key_command(CallContext& context) {
+  auto key = context.arg("key", json::read_string);
+  if (!key) return;
+  const std::shared_ptr<SettingsStore> store = context.state().settings_store;
+  answer_data_settings(context, databento_key_check_task(
+                                    *key, context.state().endpoints->databento_base_url, *store));
 }
 
 void clear_databento_key_command(CallContext& context) {

@@ -6,7 +6,9 @@
 // - read on one thread: every file's metadata and all seven columns decoded and summed, against
 //   DuckDB (threads=1) summing the same columns; goal: our rows/s over DuckDB's >= 1.0;
 // - size: our bytes over DuckDB's COPY of the same rows (same order, ZSTD 3); goal <= 1.2;
-// - the same read at 1, 2, 4 … threads up to the cores: rate(N) / (N · rate(1)) >= 0.8;
+// - the same read at 1, 2, 4 … threads up to the cores: rate(N) / (N · rate(1)) >= 0.8, with the
+//   CPU time of all threads beside it (a shared machine lowers the rate, not the CPU per row)
+//   and the speed-up over the cores an arithmetic loop finds free at that moment;
 // - reported without goal: the year written on one thread against DuckDB's COPY (threads=1,
 //   from tables in memory; DuckDB does not fsync, we do), write_cached_days on every core,
 //   read_cached_days (snapshots built) at 1 and N threads, DuckDB at N threads, and the size
@@ -14,6 +16,7 @@
 // The page cache is warmed by reading every file once; times are medians of 5 after a warm-up.
 
 #include <oneapi/tbb/global_control.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +63,37 @@ double median_of_5(const std::function<void()>& run) {
   }
   std::sort(times.begin(), times.end());
   return times[2];
+}
+
+// CPU seconds of every thread of the process.
+double process_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Wall and CPU time (all threads summed) of the same runs, each the median of 5 after a
+// warm-up. On a machine other work shares, wall time says how many cores were free; CPU time
+// says whether the work per row grew with the threads.
+struct Times {
+  double wall = 0;
+  double cpu = 0;
+};
+
+Times medians_of_5(const std::function<void()>& run) {
+  run();
+  std::vector<double> walls;
+  std::vector<double> cpus;
+  for (int i = 0; i < 5; ++i) {
+    const double cpu_start = process_seconds();
+    const auto start = Clock::now();
+    run();
+    walls.push_back(seconds_since(start));
+    cpus.push_back(process_seconds() - cpu_start);
+  }
+  std::sort(walls.begin(), walls.end());
+  std::sort(cpus.begin(), cpus.end());
+  return {walls[2], cpus[2]};
 }
 
 // What decoding a day file yields: its rows and the sums of its columns.
@@ -253,6 +287,30 @@ class BenchFolder {
   fs::path path_;
 };
 
+// How many of `threads` cores are free now: the same fixed arithmetic on each thread, its wall
+// time on one thread over that on all of them, times the threads (median of 3).
+double free_cores(std::size_t threads) {
+  const auto spin = [] {
+    std::uint64_t x = 1;
+    for (int i = 0; i < 50'000'000; ++i) {
+      x = x * 6364136223846793005u + 1442695040888963407u;
+      asm volatile("" : "+r"(x));  // kept: the loop must run, its result is not used
+    }
+  };
+  const auto wall = [&](std::size_t n) {
+    const auto start = Clock::now();
+    {
+      std::vector<std::jthread> workers;
+      for (std::size_t t = 0; t < n; ++t) workers.emplace_back(spin);
+    }
+    return seconds_since(start);
+  };
+  std::vector<double> ratios;
+  for (int i = 0; i < 3; ++i) ratios.push_back(wall(1) / wall(threads));
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[1] * static_cast<double>(threads);
+}
+
 const char* verdict(bool met) {
   return met ? "met" : "MISSED";
 }
@@ -322,13 +380,18 @@ void run() {
   std::vector<std::size_t> thread_counts;
   for (std::size_t n = 1; n < cores; n *= 2) thread_counts.push_back(n);
   thread_counts.push_back(cores);
-  double one_thread = 0;
+  Times one_thread;
   for (const std::size_t n : thread_counts) {
-    const double seconds = median_of_5([&] { decode_all(files, n, pool); });
-    if (n == 1) one_thread = seconds;
-    const double efficiency = one_thread / seconds / static_cast<double>(n);
-    std::printf("read, %zu threads: %.1f M rows/s, efficiency %.3f (goal >= 0.8) %s\n", n,
-                rows / seconds / 1e6, efficiency, verdict(efficiency >= 0.8));
+    const Times times = medians_of_5([&] { decode_all(files, n, pool); });
+    if (n == 1) one_thread = times;
+    const double speed_up = one_thread.wall / times.wall;
+    const double efficiency = speed_up / static_cast<double>(n);
+    const double free = free_cores(n);
+    std::printf(
+        "read, %zu threads: %.1f M rows/s, efficiency %.3f (goal >= 0.8) %s; CPU time of one "
+        "thread's over all threads' %.3f; cores free %.1f, efficiency over them %.3f\n",
+        n, rows / times.wall / 1e6, efficiency, verdict(efficiency >= 0.8),
+        one_thread.cpu / times.cpu, free, speed_up / free);
   }
 
   const auto days = *day_files_in_range(folder / "ours", key, year.front().day, year.back().day);

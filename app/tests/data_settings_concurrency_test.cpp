@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "app/data_settings.hpp"
+#include "app/databento_key_check.hpp"
+#include "app/tests/key_check_service.hpp"
+#include "databento/testing/fake_databento_server.hpp"
 #include "store/tests/temp_folder.hpp"
 
 namespace kestrune {
@@ -54,6 +58,49 @@ TEST(DataSettingsConcurrency, SavesClearsAndReadsLeaveAParseableFile) {
   } else {
     EXPECT_FALSE(last->databento_serves_opra);
   }
+}
+
+// Whole commands: each save checks its own key with the service before it writes, so clears
+// and the other save land between its check and its write.
+TEST(DataSettingsConcurrency, KeyChecksAndClearsLeaveOneOfTheWrites) {
+  testing::TempFolder folder;
+  SettingsStore store{folder / "data" / "data-settings.json", {}};
+  FakeDatabentoServer opra(testing::key_check_service(FakeDatasets::listed, "key-opra"));
+  FakeDatabentoServer other(testing::key_check_service(FakeDatasets::without_opra, "key-other"));
+  constexpr int kRounds = 8;
+
+  std::atomic<bool> writing{true};
+  std::atomic<int> failures{0};
+  std::thread reader([&] {
+    while (writing.load()) {
+      if (!read_data_settings(store.path)) failures.fetch_add(1);
+    }
+  });
+  const auto saves = [&](std::string key, std::string base_url, DataSettingsView expected) {
+    return std::thread([&, key, base_url, expected] {
+      for (int round = 0; round < kRounds; ++round) {
+        auto view = databento_key_check_task(key, base_url, store);
+        if (!view || *view != expected) failures.fetch_add(1);
+      }
+    });
+  };
+  std::vector<std::thread> writers;
+  writers.push_back(saves("key-opra", opra.base_url(), {true, true}));
+  writers.push_back(saves(" key-other ", other.base_url(), {true, false}));
+  writers.emplace_back([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      if (!clear_databento_key_task(store)) failures.fetch_add(1);
+    }
+  });
+  for (std::thread& writer : writers) writer.join();
+  writing.store(false);
+  reader.join();
+
+  EXPECT_EQ(failures.load(), 0);
+  auto last = read_data_settings(store.path);
+  ASSERT_TRUE(last.has_value());
+  const DataSettings writes[] = {{"key-opra", true}, {"key-other", false}, {}};
+  EXPECT_NE(std::ranges::find(writes, *last), std::end(writes));
 }
 
 }  // namespace

@@ -138,6 +138,12 @@ FakeAnswer FakeDatabento::datasets() const {
       return {200, std::string(kJson), R"({"datasets":["OPRA.PILLAR"]})", false};
     case FakeDatasets::forbidden:
       return detail_answer(403, "This key may not list datasets.");
+    case FakeDatasets::without_opra:
+      return {200, std::string(kJson), R"(["XNAS.ITCH","GLBX.MDP3"])", false};
+    case FakeDatasets::not_all_texts:
+      return {200, std::string(kJson), R"(["a",1])", false};
+    case FakeDatasets::connection_cut:
+      return {200, std::string(kJson), R"(["OPRA.PILLAR","XNAS.ITCH"])", true};
   }
   return detail_answer(500, "unknown datasets mode");
 }

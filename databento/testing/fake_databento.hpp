@@ -36,7 +36,15 @@ struct FakeScript {
 };
 
 // What the dataset list answers for the right key.
-enum class FakeDatasets : std::uint8_t { listed, empty, not_a_list, forbidden };
+enum class FakeDatasets : std::uint8_t {
+  listed,          // OPRA.PILLAR among others
+  empty,           // []
+  not_a_list,      // an object
+  forbidden,       // 403 with a detail
+  without_opra,    // other datasets only
+  not_all_texts,   // an array holding a number
+  connection_cut,  // the listed body, cut halfway
+};
 
 struct FakeDatabentoOptions {
   std::string key = "db-test-key";

@@ -215,6 +215,27 @@ TEST_F(UpdaterTest, RefusedUpdatesLeaveTheProgramUntouched) {
   }
 }
 
+// The payload's cap, lowered below the payload: refused from its announced length, or while
+// a chunked body streams in.
+TEST_F(UpdaterTest, APayloadOverItsCapIsRefused) {
+  for (const UpdateFault fault : {UpdateFault::none, UpdateFault::no_length}) {
+    const std::string why = "fault " + std::to_string(static_cast<int>(fault));
+    const FileFacts before = facts_of(program_);
+    FakeUpdateServer server(options(fault));
+    auto settings = make_updater_settings(server.manifest_url(), server.public_key(), program_);
+    ASSERT_TRUE(settings) << settings.error();
+    settings->payload_limits.max_bytes = 1 << 20;
+    Updater updater(std::move(*settings));
+    ASSERT_TRUE(updater.check()) << why;
+    Installed installed = install(updater);
+    ASSERT_FALSE(installed.result) << why;
+    EXPECT_NE(installed.result.error().find("the answer is larger than 1 MiB"), std::string::npos)
+        << why << ": " << installed.result.error();
+    EXPECT_LE(check_event_order(installed.events), std::uint64_t{1} << 20) << why;
+    expect_untouched(before, why);
+  }
+}
+
 TEST_F(UpdaterTest, WithoutAServerNothingIsContacted) {
   auto settings = make_updater_settings("", "", program_);
   ASSERT_TRUE(settings);

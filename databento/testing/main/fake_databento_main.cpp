@@ -5,7 +5,8 @@
 //   kestrune-fake-databento [--key KEY] [--root ROOT] [--start-date YYYY-MM-DD]
 //                           [--sessions N] [--bar-minutes N] [--strikes-each-side N]
 //                           [--body zstd|two-frames|plain|zstd-cut|connection-cut]
-//                           [--datasets listed|empty|not-a-list|forbidden] [--busy N]
+//                           [--datasets listed|empty|not-a-list|forbidden|without-opra|
+//                                       not-all-texts|connection-cut] [--busy N]
 
 #include <charconv>
 #include <cstdio>
@@ -57,7 +58,10 @@ std::optional<std::pair<FakeDatabentoOptions, int>> read_options(int argc, char*
       {"listed", FakeDatasets::listed},
       {"empty", FakeDatasets::empty},
       {"not-a-list", FakeDatasets::not_a_list},
-      {"forbidden", FakeDatasets::forbidden}};
+      {"forbidden", FakeDatasets::forbidden},
+      {"without-opra", FakeDatasets::without_opra},
+      {"not-all-texts", FakeDatasets::not_all_texts},
+      {"connection-cut", FakeDatasets::connection_cut}};
   FakeDatabentoOptions options;
   options.market.bar_minutes = 1;
   int busy = 0;
