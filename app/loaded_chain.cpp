@@ -11,10 +11,16 @@ LoadedChain make_loaded_chain(std::string option_root, std::string underlying,
   summary.option_root = std::move(option_root);
   summary.underlying = std::move(underlying);
   summary.source = std::move(report);
+  // The cache yields a snapshot's quotes grouped by expiry, so a quote is looked up in the set
+  // only when its expiry differs from the quote before it.
   std::unordered_set<std::int32_t> expiries;
   for (const ChainSnapshot& snapshot : snapshots) {
     summary.quotes += snapshot.quotes.size();
-    for (const OptionQuote& quote : snapshot.quotes) expiries.insert(quote.expiry);
+    const OptionQuote* previous = nullptr;
+    for (const OptionQuote& quote : snapshot.quotes) {
+      if (previous == nullptr || quote.expiry != previous->expiry) expiries.insert(quote.expiry);
+      previous = &quote;
+    }
   }
   summary.bars = snapshots.size();
   summary.expiries = expiries.size();

@@ -5,6 +5,9 @@
 // 1. A warm load of the year market (5-minute bars, 252 sessions) from the cache, no source:
 //    chain_load_task against day_files_in_range + read_cached_days of the same files, median of
 //    7 each, alternated. Goal: ratio <= 1.1.
+//    The load_chain command over the same cache (source cache) through the in-process host,
+//    answer and chain swap included, against chain_load_task alone, alternated in the same way.
+//    Goal: ratio <= 1.1.
 // 2. A cold load of 64 small days from a source that takes 50 ms a day, at parallel_days 8
 //    and 1. Goal at 8: wall time <= 1.25 x days x latency / 8.
 
@@ -22,7 +25,9 @@
 #include <vector>
 
 #include "app/chain_loader.hpp"
+#include "app/tests/fake_host.hpp"
 #include "bench/year_cache.hpp"
+#include "json/parse.hpp"
 #include "store/missing_day_ranges.hpp"
 #include "store/read_cached_days.hpp"
 
@@ -67,6 +72,21 @@ ChainRequest window_request(const std::vector<ChainSnapshot>& market, std::uint1
   request.session_end_minute = 960;
   request.rate = 0.04;
   return request;
+}
+
+// load_chain's arguments for the window of `request`, from the cache alone.
+json::Value cache_load_args(const ChainRequest& request) {
+  const std::string text = R"({"source":{"vendor":"cache"},"request":{"option_root":"SPXW",)"
+                           R"("underlying":{"kind":"index","symbol":"SPX"},"start":)" +
+                           std::to_string(request.start) + R"(,"end":)" +
+                           std::to_string(request.end) + R"(,"interval_minutes":)" +
+                           std::to_string(request.interval_minutes) + R"(,"max_dte":)" +
+                           std::to_string(request.max_dte) +
+                           R"(,"session_start_minute":570,"session_end_minute":960,"rate":0.04,)"
+                           R"("dividend_yield":0},"onProgress":{"__channel":1}})";
+  auto args = json::parse(text);
+  if (!args) throw std::runtime_error("bad load_chain arguments");
+  return std::move(*args);
 }
 
 struct Load {
@@ -114,15 +134,27 @@ void warm_year_load() {
     if (!missing || !missing->empty()) throw std::runtime_error("scan failed");
     return seconds;
   };
+  testing::FakeHost host(folder.path());
+  const json::Value args = cache_load_args(request);
+  const auto time_command = [&] {
+    const auto start = Clock::now();
+    const testing::Reply reply = host.call("load_chain", args);
+    const double seconds = seconds_since(start);
+    if (!reply.ok) throw std::runtime_error("load_chain failed");
+    return seconds;
+  };
   time_loader();
   time_reader();
+  time_command();
   std::vector<double> loader;
   std::vector<double> reader;
   std::vector<double> scan;
+  std::vector<double> command;
   for (int i = 0; i < 7; ++i) {
     loader.push_back(time_loader());
     reader.push_back(time_reader());
     scan.push_back(time_scan());
+    command.push_back(time_command());
   }
   const double ratio = median(loader) / median(reader);
   std::printf(
@@ -130,6 +162,11 @@ void warm_year_load() {
       "(goal <= 1.1) %s; the loader's scan alone %.1f ms\n",
       market.size(), median(loader) * 1e3, median(reader) * 1e3, ratio,
       ratio <= 1.1 ? "met" : "MISSED", median(scan) * 1e3);
+  const double command_ratio = median(command) / median(loader);
+  std::printf(
+      "load_chain through the in-process host: %.1f ms, against the loader alone %.3f "
+      "(goal <= 1.1) %s\n",
+      median(command) * 1e3, command_ratio, command_ratio <= 1.1 ? "met" : "MISSED");
 }
 
 // Answers each day from a prepared market after a fixed latency, as a remote service would.

@@ -2,35 +2,15 @@
 // the address --databento-url names: a key the service lists datasets for is stored owner-only,
 // a refused one leaves the stored key, and neither answer carries the key.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { readFile, stat } from "node:fs/promises";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
 
+import { startFakeDatabento } from "./fake_databento.mjs";
 import { invoke, ndjson } from "./http.mjs";
 import { startTesthost } from "./testhost.mjs";
 
-const fake_program = process.env.KESTRUNE_FAKE_DATABENTO;
-if (!fake_program) throw new Error("KESTRUNE_FAKE_DATABENTO must name the kestrune-fake-databento program");
-
 const KEY = "db-e2e-key";
-
-async function startFakeDatabento(args) {
-  const child = spawn(fake_program, args, { stdio: ["pipe", "pipe", "inherit"] });
-  const exited = new Promise((resolve) => child.once("exit", (code) => resolve(code)));
-  const url = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).once("line", resolve);
-    child.once("exit", (code) => reject(new Error(`kestrune-fake-databento exited with ${code}`)));
-  });
-  return {
-    url,
-    async stop() {
-      child.stdin.end();
-      return exited;
-    },
-  };
-}
 
 async function call(host, cmd, args = {}) {
   const response = await invoke(host, cmd, args);

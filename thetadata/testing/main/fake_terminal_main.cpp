@@ -3,16 +3,23 @@
 // closes.
 //
 //   kestrune-fake-terminal [--start-date YYYY-MM-DD] [--sessions N] [--bar-minutes N]
-//                          [--strikes-each-side N] [--expiries-ahead N]
+//                          [--strikes-each-side N] [--expiries-ahead N] [--day-delay-ms N]
+//
+// --day-delay-ms holds every underlying price answer that long. A fetch asks for the prices once,
+// so a large request, fetched a day at a time, takes at least that long per day: long enough for
+// a test to cancel between days.
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "engine/civil_date.hpp"
 #include "thetadata/testing/fake_terminal.hpp"
@@ -41,8 +48,14 @@ std::optional<std::int32_t> read_date(std::string_view text) {
   return static_cast<std::int32_t>(kestrune::days_from_civil(*year, *month, *day));
 }
 
-std::optional<kestrune::testing::FakeTerminalOptions> read_options(int argc, char** argv) {
-  kestrune::testing::FakeTerminalOptions options;
+struct ProgramOptions {
+  kestrune::testing::FakeTerminalOptions terminal;
+  std::chrono::milliseconds day_delay{0};
+};
+
+std::optional<ProgramOptions> read_options(int argc, char** argv) {
+  ProgramOptions program;
+  kestrune::testing::FakeTerminalOptions& options = program.terminal;
   kestrune::SynthConfig& market = options.market;
   for (int i = 1; i < argc; i += 2) {
     if (i + 1 == argc) return std::nullopt;
@@ -64,10 +77,30 @@ std::optional<kestrune::testing::FakeTerminalOptions> read_options(int argc, cha
     } else if (name == "--expiries-ahead") {
       const auto expiries = read_number<std::uint64_t>(value);
       if ((read = expiries.has_value())) market.expiries_ahead = *expiries;
+    } else if (name == "--day-delay-ms") {
+      const auto delay = read_number<std::uint32_t>(value);
+      if ((read = delay.has_value())) program.day_delay = std::chrono::milliseconds(*delay);
     }
     if (!read) return std::nullopt;
   }
-  return options;
+  return program;
+}
+
+// Both servers' price endpoints, index and stock.
+void delay_prices(kestrune::testing::FakeTerminal& terminal, std::chrono::milliseconds delay) {
+  const std::pair<kestrune::testing::FakeTerminalServer*, const char*> paths[] = {
+      {&terminal.v3(), "/v3/index/history/price"},
+      {&terminal.v3(), "/v3/stock/history/ohlc"},
+      {&terminal.v2(), "/v2/hist/index/price"},
+      {&terminal.v2(), "/v2/hist/stock/ohlc"},
+  };
+  for (const auto& [server, path] : paths) {
+    kestrune::testing::FakeRule rule;
+    rule.path = path;
+    rule.times = std::numeric_limits<std::uint64_t>::max();
+    rule.delay = delay;
+    server->add(std::move(rule));
+  }
 }
 
 }  // namespace
@@ -77,11 +110,12 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fputs(
         "usage: kestrune-fake-terminal [--start-date YYYY-MM-DD] [--sessions N] "
-        "[--bar-minutes N] [--strikes-each-side N] [--expiries-ahead N]\n",
+        "[--bar-minutes N] [--strikes-each-side N] [--expiries-ahead N] [--day-delay-ms N]\n",
         stderr);
     return 2;
   }
-  kestrune::testing::FakeTerminal terminal(*options);
+  kestrune::testing::FakeTerminal terminal(options->terminal);
+  if (options->day_delay.count() > 0) delay_prices(terminal, options->day_delay);
   const std::string line = terminal.v3().base_url() + " " + terminal.v2().base_url() + "\n";
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
