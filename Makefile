@@ -20,5 +20,7 @@ test: deps
 	ctest --preset asan -j $(JOBS)
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS) --target kestrune_app_tsan_tests kestrune_feed_tsan_tests \
-	  kestrune_store_tsan_tests kestrune_updater_tsan_tests kestrune_databento_tsan_tests
+	  kestrune_engine_tsan_tests \
+	  kestrune_store_tsan_tests kestrune_updater_tsan_tests kestrune_databento_tsan_tests \
+	  kestrune_thetadata_tsan_tests
 	ctest --preset tsan -j $(JOBS)

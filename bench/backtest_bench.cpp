@@ -1,5 +1,6 @@
 // Back-test throughput on generated markets, against a plain pass over the same snapshots
-// (every quote's mid summed) measured in the same run.
+// (every quote's mid summed) measured in the same run; generation and single back-tests on every
+// core against one thread, in the same run.
 //
 //   build/release/bench/backtest_bench --benchmark_repetitions=5
 //   --benchmark_report_aggregates_only=true
@@ -7,7 +8,10 @@
 // Counters: bars_per_s; us_per_bar; x_plain_pass, the run's time per bar over the plain pass's
 // time per bar; iv_solves, the implied-volatility solves one run makes (derived from the
 // strategy: every attempt solves one per listed strike of each delta leg's expiry and right;
-// percent sizing chooses the legs once for its trial and its real position).
+// percent sizing chooses the legs once for its trial and its real position). generate/* and
+// on_cores/* time every core and give x_one_thread, the one-thread time over the every-core
+// time, and one_thread_ms beside it; generate/* also speedup_per_core, that speed-up over the
+// core count.
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +20,9 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/year_market.hpp"
@@ -58,20 +64,32 @@ void set_throughput(benchmark::State& state, std::size_t bars, double seconds,
   state.counters["x_plain_pass"] = per_run / reference_seconds;
 }
 
+double generate_seconds(const SynthConfig& config, std::size_t workers, std::size_t& bars) {
+  const auto start = Clock::now();
+  const std::vector<ChainSnapshot> market = generate_synthetic_market(config, workers);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  bars = market.size();
+  return seconds;
+}
+
+// Each iteration generates on every core (the timed part) and then on one thread, so the two see
+// the same load on the machine.
 void generate(benchmark::State& state, const SynthConfig& config) {
   std::size_t bars = 0;
-  double seconds = 0;
-  double reference = 0;
+  double every_core = 0;
+  double one_thread = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    const std::vector<ChainSnapshot> market = generate_synthetic_market(config);
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    state.PauseTiming();
-    bars = market.size();
-    if (reference == 0) reference = plain_pass_seconds(market);
-    state.ResumeTiming();
+    const double seconds = generate_seconds(config, 0, bars);
+    state.SetIterationTime(seconds);
+    every_core += seconds;
+    one_thread += generate_seconds(config, 1, bars);
   }
-  set_throughput(state, bars, seconds, reference);
+  const double reference = plain_pass_seconds(generate_synthetic_market(config));
+  set_throughput(state, bars, every_core, reference);
+  const double cores = std::thread::hardware_concurrency();
+  state.counters["x_one_thread"] = one_thread / every_core;
+  state.counters["speedup_per_core"] = one_thread / every_core / cores;
+  state.counters["one_thread_ms"] = one_thread / static_cast<double>(state.iterations()) * 1e3;
 }
 
 void plain(benchmark::State& state, const std::vector<ChainSnapshot>& market) {
@@ -96,6 +114,34 @@ void backtest(benchmark::State& state, const std::vector<ChainSnapshot>& market,
                  reference);
   state.counters["trades"] = static_cast<double>(trades);
   state.counters["iv_solves"] = iv_solves;
+}
+
+double backtest_seconds(const std::vector<ChainSnapshot>& market, const StrategySpec& spec,
+                        std::size_t workers) {
+  const auto start = Clock::now();
+  const auto result = workers == 1 ? run_backtest(spec, spec.config, market)
+                                   : run_backtest_on_cores(spec, spec.config, market, workers);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!result) throw std::runtime_error("the back-test refused to run");
+  benchmark::DoNotOptimize(result->stats.final_equity);
+  return seconds;
+}
+
+// Each iteration runs on every core (the timed part) and then alone, as run_backtest does, so
+// the two see the same load on the machine.
+void backtest_on_cores(benchmark::State& state, const std::vector<ChainSnapshot>& market,
+                       const StrategySpec& spec) {
+  double every_core = 0;
+  double one_thread = 0;
+  for (auto _ : state) {
+    const double seconds = backtest_seconds(market, spec, 0);
+    state.SetIterationTime(seconds);
+    every_core += seconds;
+    one_thread += backtest_seconds(market, spec, 1);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["x_one_thread"] = one_thread / every_core;
+  state.counters["one_thread_ms"] = one_thread / runs * 1e3;
 }
 
 // The same market with every bar's quotes in another order, so quote hints keep missing.
@@ -144,8 +190,12 @@ int main(int argc, char** argv) {
   refused.config.starting_capital = 1000;
 
   benchmark::RegisterBenchmark("generate/default", generate, default_config)
+      ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("generate/year", generate, year)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("generate/year", generate, year)
+      ->Iterations(3)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("plain_pass/default", plain, std::cref(default_market))
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("plain_pass/year", plain, std::cref(year_market))
@@ -168,6 +218,16 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("backtest/every_bar_refused/year", backtest, std::cref(year_market),
                                refused, refused_solves(year))
+      ->Unit(benchmark::kMillisecond);
+
+  benchmark::RegisterBenchmark("on_cores/default_strategy/year", backtest_on_cores,
+                               std::cref(year_market), strategy)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("on_cores/every_bar_refused/year", backtest_on_cores,
+                               std::cref(year_market), refused)
+      ->Iterations(3)
+      ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
 
   benchmark::RunSpecifiedBenchmarks();

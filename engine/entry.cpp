@@ -36,6 +36,12 @@ std::optional<std::int32_t> choose_expiry(const ChainSnapshot& snapshot, std::ui
   return chosen;
 }
 
+// The time to an expiry that choosing by delta uses: 0 at or after 16:00 of the expiry day, when
+// no leg is chosen by delta.
+double delta_years(std::int32_t expiry, const ChainSnapshot& snapshot) {
+  return std::fmax(time_to_expiry(expiry, snapshot.day, snapshot.minute), 0.0);
+}
+
 // How far a candidate lies from what the selector asks for; none passes the candidate over.
 std::optional<double> strike_distance(const LegSpec& leg, const OptionQuote& quote,
                                       const ChainSnapshot& snapshot, double years_to_expiry,
@@ -66,9 +72,9 @@ const OptionQuote* choose_quote(const StrategySpec& spec, const LegSpec& leg,
   if (!expiry) return nullptr;
   double years_to_expiry = 0;
   if (leg.strike.mode == StrikeMode::delta) {
-    years_to_expiry = std::fmax(time_to_expiry(*expiry, snapshot.day, snapshot.minute), 0.0);
-    // No leg is chosen by delta at or after 16:00 of its expiry day.
+    years_to_expiry = delta_years(*expiry, snapshot);
     if (years_to_expiry == 0) return nullptr;
+    if (deltas != nullptr) deltas->solve_group(snapshot, *expiry, leg.option_type, years_to_expiry);
   }
   const OptionQuote* chosen = nullptr;
   double chosen_distance = 0;
@@ -159,6 +165,17 @@ bool meets_dte_exit_at_once(const ExitSpec& exit, const OpenPosition& position) 
 }
 
 }  // namespace
+
+std::optional<DeltaGroup> delta_group(const StrategySpec& spec, const LegSpec& leg,
+                                      const ChainSnapshot& snapshot) {
+  if (leg.strike.mode != StrikeMode::delta) return std::nullopt;
+  const std::optional<std::int32_t> expiry =
+      choose_expiry(snapshot, leg.dte_override.value_or(spec.entry.dte));
+  if (!expiry) return std::nullopt;
+  const double years_to_expiry = delta_years(*expiry, snapshot);
+  if (years_to_expiry == 0) return std::nullopt;
+  return DeltaGroup{*expiry, leg.option_type, years_to_expiry};
+}
 
 std::optional<OpenPosition> open_position(const StrategySpec& spec, const BacktestConfig& config,
                                           const ChainSnapshot& snapshot, std::uint32_t contracts,

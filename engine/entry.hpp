@@ -18,6 +18,16 @@ std::optional<OpenPosition> open_position(const StrategySpec& spec, const Backte
                                           const ChainSnapshot& snapshot, std::uint32_t contracts,
                                           const QuoteDeltas* deltas = nullptr);
 
+// The quotes whose deltas choosing `leg` at `snapshot` solves: those of one expiry and the leg's
+// right, at that expiry's time left. None when the leg is not chosen by delta there.
+struct DeltaGroup {
+  std::int32_t expiry = 0;
+  OptionType right = OptionType::call;
+  double years_to_expiry = 0;
+};
+std::optional<DeltaGroup> delta_group(const StrategySpec& spec, const LegSpec& leg,
+                                      const ChainSnapshot& snapshot);
+
 enum class EntryOutcome : std::uint8_t { opened, not_opened, refused_for_capital };
 
 // `position` is present exactly when the outcome is opened.

@@ -40,7 +40,8 @@ void acquire_edge([[maybe_unused]] void* token) {
 }  // namespace
 
 #if defined(__SANITIZE_THREAD__)
-// What remains unseen inside libtbb: the hand-over of its own task objects between workers.
+// What remains unseen inside libtbb: the hand-over of its own task objects between workers, and
+// their memory recycled from one worker to another (the walk below reads a piece from it).
 // Matched on the top frame, or on functions that never call back into our code, so a race in a
 // visit is still reported.
 extern "C" const char* __tsan_default_suppressions() {
@@ -50,7 +51,9 @@ extern "C" const char* __tsan_default_suppressions() {
          "race:tbb::detail::d1::fold_tree\n"
          "race:tbb::detail::d1::node::node\n"
          "race:tbb::detail::d1::tree_node::tree_node\n"
-         "race:mark_task_stolen\n";
+         "race:mark_task_stolen\n"
+         "race:check_being_stolen\n"
+         "race_top:engine/parallel_points.cpp\n";
 }
 #endif
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <span>
 
+#include "engine/parallel_points.hpp"
 #include "engine/pricing.hpp"
 #include "engine/quote_lookup.hpp"
 
@@ -92,6 +93,49 @@ ChainSnapshot bar_snapshot(std::int32_t today, int minute, double spot,
   return snapshot;
 }
 
+// Where and at what spot one bar lies; the pricing of its quotes needs nothing else.
+struct BarPlan {
+  std::size_t day = 0;  // index into the calendar
+  int minute = 0;
+  double spot = 0;
+};
+
+struct MarketPlan {
+  std::vector<std::int32_t> days;
+  std::vector<std::vector<double>> strikes;  // per day, around its opening spot
+  std::vector<BarPlan> bars;
+};
+
+// The calendar and the spot path, with every random draw in its order, on this thread.
+MarketPlan plan_market(const SynthConfig& config) {
+  MarketPlan plan;
+  plan.days = trading_days(config);
+  const int step = bar_step(config);
+  const double sigma_bar = std::sqrt(step / minutes_per_year) * config.annual_vol;
+  const double sigma_night = config.annual_vol * overnight_share;
+  SynthRandom random{config.seed};
+  double spot = config.start_spot;
+
+  plan.strikes.resize(plan.days.size());
+  plan.bars.reserve(plan.days.size() * bars_per_day(step));
+  for (std::size_t k = 0; k < plan.days.size(); ++k) {
+    if (k > 0) {
+      const double z = random.normal();
+      spot = spot * std::exp(z * sigma_night - sigma_night * 0.5 * sigma_night);
+    }
+    if (!expiries_of_day(plan.days, k, config.expiries_ahead).empty()) {
+      plan.strikes[k] = strike_grid(spot, config);
+    }
+    for (int minute = session_open;; minute = std::min(minute + step, session_close)) {
+      plan.bars.push_back({k, minute, spot});
+      if (minute == session_close) break;
+      const double z = random.normal();
+      spot = spot * std::exp(z * sigma_bar - sigma_bar * 0.5 * sigma_bar);
+    }
+  }
+  return plan;
+}
+
 }  // namespace
 
 double SynthRandom::uniform() {
@@ -105,31 +149,17 @@ double SynthRandom::normal() {
   return std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2);
 }
 
-std::vector<ChainSnapshot> generate_synthetic_market(const SynthConfig& config) {
-  const std::vector<std::int32_t> days = trading_days(config);
-  const int step = bar_step(config);
-  const double sigma_bar = std::sqrt(step / minutes_per_year) * config.annual_vol;
-  const double sigma_night = config.annual_vol * overnight_share;
-  SynthRandom random{config.seed};
-  double spot = config.start_spot;
-
-  std::vector<ChainSnapshot> market;
-  market.reserve(days.size() * bars_per_day(step));
-  for (std::size_t k = 0; k < days.size(); ++k) {
-    if (k > 0) {
-      const double z = random.normal();
-      spot = spot * std::exp(z * sigma_night - sigma_night * 0.5 * sigma_night);
-    }
-    const auto expiries = expiries_of_day(days, k, config.expiries_ahead);
-    const std::vector<double> strikes =
-        expiries.empty() ? std::vector<double>{} : strike_grid(spot, config);
-    for (int minute = session_open;; minute = std::min(minute + step, session_close)) {
-      market.push_back(bar_snapshot(days[k], minute, spot, expiries, strikes, config));
-      if (minute == session_close) break;
-      const double z = random.normal();
-      spot = spot * std::exp(z * sigma_bar - sigma_bar * 0.5 * sigma_bar);
-    }
-  }
+std::vector<ChainSnapshot> generate_synthetic_market(const SynthConfig& config,
+                                                     std::size_t max_workers) {
+  const MarketPlan plan = plan_market(config);
+  std::vector<ChainSnapshot> market(plan.bars.size());
+  parallel_points(market.size(), max_workers, [&](std::uint64_t i) {
+    const BarPlan& bar = plan.bars[i];
+    market[i] = bar_snapshot(plan.days[bar.day], bar.minute, bar.spot,
+                             expiries_of_day(plan.days, bar.day, config.expiries_ahead),
+                             plan.strikes[bar.day], config);
+    return true;
+  });
   return market;
 }
 

@@ -2,6 +2,7 @@
 // The generated market: a weekday calendar, a random spot path with overnight gaps, a daily
 // strike grid and short expiries quoted at one flat implied volatility.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -22,8 +23,11 @@ struct SynthRandom {
   double normal();
 };
 
-// Snapshots in time order. Same configuration, same market.
-std::vector<ChainSnapshot> generate_synthetic_market(const SynthConfig& config);
+// Snapshots in time order. Same configuration, same market, to the bit, whatever max_workers
+// says: the random draws are taken in order on the caller's thread and only the pricing of the
+// bars' quotes is shared out (max_workers 0: every core).
+std::vector<ChainSnapshot> generate_synthetic_market(const SynthConfig& config,
+                                                     std::size_t max_workers = 0);
 
 // The largest market a request may ask for, in quotes and equally in snapshots; the refusal
 // text names it.

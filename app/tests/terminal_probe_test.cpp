@@ -73,7 +73,8 @@ TEST(TerminalProbe, AFaultAnswersNull) {
 TEST(TerminalProbe, TheCommandAnswersWhileALoadHoldsTheLock) {
   FakeTerminal terminal(probe_terminal());
   FakeHost host("/nonexistent/kestrune-probe", command_table(),
-                Endpoints{.terminal_v3_port = terminal.v3().port(),
+                Endpoints{.databento_base_url = "",
+                          .terminal_v3_port = terminal.v3().port(),
                           .terminal_v2_port = terminal.v2().port()});
   const std::lock_guard load(*host.state().load_lock);
   const Reply reply = host.call("detect_terminal");

@@ -193,6 +193,24 @@ TEST(DatabentoGet, AWrongKeyIsApi401AndNamedNowhere) {
   EXPECT_EQ(outcome.error->detail.find("wrong-secret-key"), std::string::npos);
 }
 
+// The body of a failed answer is read before its status is weighed: when it cannot be read,
+// the call ends unreachable, even on a status that would be waited for and sent again.
+TEST(DatabentoGet, AnUnreadableErrorBodyIsUnreachableWithoutRetry) {
+  FakeDatabentoServer server(small_market(kJan2, 1));
+  for (const std::uint16_t status : {503, 404, 422}) {
+    const std::size_t asked_before = server.service().requests().size();
+    server.service().script({{status, std::string("{\"detail\":\"no data \xC3\"}")}});
+    RecordedWaits waits;
+    const Outcome outcome = get(fetcher_for(server, waits));
+    EXPECT_EQ(outcome.error,
+              DatabentoError::unreachable(server.base_url() + "/v0/timeseries.get_range",
+                                          "response body is not valid UTF-8"))
+        << status;
+    EXPECT_TRUE(waits.waits.empty()) << status;
+    EXPECT_EQ(server.service().requests().size(), asked_before + 1) << status;
+  }
+}
+
 TEST(DatabentoGet, AClosedPortIsUnreachableWithoutRetry) {
   std::string url;
   {

@@ -55,6 +55,47 @@ TEST(QuoteDeltas, SameBitsAsALoneSolveWhenFilledConcurrently) {
   EXPECT_GT(solved_none, 0u);
 }
 
+// Workers solve whole groups of the same bars at once, as the runs of a sweep do at the same
+// bar; every group's deltas must then read as a lone solve gives them.
+TEST(QuoteDeltas, GroupsSolvedConcurrentlyReadAsLoneSolves) {
+  SynthConfig config;
+  config.sessions = 2;
+  const std::vector<ChainSnapshot> market = generate_synthetic_market(config);
+  const QuoteDeltas deltas(market);
+  std::vector<std::uint64_t> mismatches(8, 0);
+  parallel_points(8 * market.size(), 0, [&](std::uint64_t point) {
+    const ChainSnapshot& snapshot = market[point % market.size()];
+    for (const OptionQuote& group : snapshot.quotes) {
+      const double years = years_left(group, snapshot);
+      if (years > 0) deltas.solve_group(snapshot, group.expiry, group.right, years);
+    }
+    for (const OptionQuote& quote : snapshot.quotes) {
+      const double years = years_left(quote, snapshot);
+      if (years == 0) continue;
+      if (bits(deltas.delta(snapshot, quote, years)) != bits(quote_delta(quote, snapshot, years))) {
+        mismatches[point % 8] += 1;
+      }
+    }
+    return true;
+  });
+  for (std::uint64_t count : mismatches) EXPECT_EQ(count, 0u);
+}
+
+// Past the budget nothing is kept, and every quote is still answered.
+TEST(QuoteDeltas, BeyondTheBudgetQuotesAreSolvedWithoutKeeping) {
+  const std::vector<ChainSnapshot> market = generate_synthetic_market(SynthConfig{});
+  const std::size_t two_rows = market[0].quotes.size() + market[1].quotes.size();
+  const QuoteDeltas deltas(market, two_rows);
+  for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{500}}) {
+    const ChainSnapshot& snapshot = market[i];
+    const OptionQuote& quote = snapshot.quotes[snapshot.quotes.size() / 2];
+    const double years = years_left(quote, snapshot);
+    deltas.solve_group(snapshot, quote.expiry, quote.right, years);
+    EXPECT_EQ(bits(deltas.delta(snapshot, quote, years)), bits(quote_delta(quote, snapshot, years)))
+        << "snapshot " << i;
+  }
+}
+
 TEST(QuoteDeltas, SnapshotOfAnotherListIsSolvedAlone) {
   const std::vector<ChainSnapshot> market = generate_synthetic_market(SynthConfig{});
   const std::vector<ChainSnapshot> copy = market;

@@ -1,5 +1,7 @@
 #include "feed/testing/loopback_server.hpp"
 
+#include <sys/socket.h>
+
 #include <stdexcept>
 
 #include "feed/decimal_text.hpp"
@@ -28,6 +30,7 @@ bool RecordedRequest::has_header(std::string_view name) const {
 
 LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>()) {
   configure(*server_);
+  keep_listening_socket();
 }
 
 LoopbackServer::LoopbackServer(const TlsFiles& tls)
@@ -36,6 +39,14 @@ LoopbackServer::LoopbackServer(const TlsFiles& tls)
       tls_(true) {
   if (!server_->is_valid()) throw std::runtime_error("the TLS server rejects its certificate");
   configure(*server_);
+  keep_listening_socket();
+}
+
+void LoopbackServer::keep_listening_socket() {
+  server_->set_socket_options([this](socket_t socket) {
+    httplib::default_socket_options(socket);
+    listening_socket_ = socket;
+  });
 }
 
 LoopbackServer::~LoopbackServer() {
@@ -66,6 +77,12 @@ void LoopbackServer::start() {
   const int port = server_->bind_to_any_port("127.0.0.1");
   if (port <= 0) throw std::runtime_error("cannot bind a loopback port");
   port_ = static_cast<std::uint16_t>(port);
+  // cpp-httplib listens with a backlog of 5. Connections made all at once beyond it lose their
+  // SYNs, and their retries (1, 3, 7 s later) come all at once again: under a slow accept loop
+  // some run out the client's 10 s connect limit. Listening again raises the backlog.
+  if (::listen(listening_socket_, SOMAXCONN) != 0) {
+    throw std::runtime_error("cannot widen the loopback server's backlog");
+  }
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() is a no-op until the accept loop runs.
   while (!server_->is_running()) std::this_thread::yield();

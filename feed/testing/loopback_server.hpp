@@ -62,9 +62,12 @@ class LoopbackServer {
 
  private:
   Handler recording(Handler handler);
+  // Notes the socket cpp-httplib listens on, so start() can widen its backlog.
+  void keep_listening_socket();
 
   std::unique_ptr<httplib::Server> server_;
   bool tls_ = false;
+  socket_t listening_socket_ = INVALID_SOCKET;
   std::uint16_t port_ = 0;
   std::thread thread_;
   mutable std::mutex record_lock_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,20 +36,37 @@ TEST(HttpClientConcurrency, ThirtyTwoRequestsInFlight) {
   const HttpClient client = new_http_client(options);
 
   std::atomic<int> good = 0;
+  std::mutex failures_lock;
+  std::string failures;  // what went wrong, for the report
+  const auto failed = [&](const std::string& what) {
+    const std::lock_guard lock(failures_lock);
+    failures += what + "\n";
+  };
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < kRequestsEach; ++i) {
         const std::string number = decimal_text(i);
         auto response = send_http_request(client, {server.url("/page/" + number), {}, {}});
-        if (!response || response->status != 200) continue;
+        if (!response) {
+          failed(response.error().cause);
+          continue;
+        }
+        if (response->status != 200) {
+          failed("status " + decimal_text(response->status));
+          continue;
+        }
         const auto text = read_body_text(std::move(*response));
-        if (text && *text == number + std::string(10'000, '.')) ++good;
+        if (!text) {
+          failed(text.error().cause);
+        } else if (*text == number + std::string(10'000, '.')) {
+          ++good;
+        }
       }
     });
   }
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(good.load(), kThreads * kRequestsEach);
+  EXPECT_EQ(good.load(), kThreads * kRequestsEach) << failures;
   EXPECT_EQ(http_agents(client).size(), 1u);
 }
 

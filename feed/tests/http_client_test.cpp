@@ -1,10 +1,17 @@
 #include "feed/http_client.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "feed/body_reader.hpp"
 #include "feed/decimal_text.hpp"
@@ -277,6 +284,93 @@ TEST(HttpClient, ACutConnectionFailsTheRead) {
   EXPECT_EQ(cut.status, 200);
   EXPECT_NE(cut.failure.find("transfer closed with 988 bytes remaining"), std::string::npos)
       << cut.failure;
+}
+
+// Answers the first request of every connection and drops the connection, unanswered, once
+// the next request on it has arrived: a server whose keep-alive time runs out in the instant
+// the client reuses the connection. A reset drop also discards what it has not read.
+class DropsKeptAliveConnections {
+ public:
+  explicit DropsKeptAliveConnections(bool reset) : reset_(reset) {
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        ::listen(socket_, 16) != 0) {
+      throw std::runtime_error("no loopback port to listen on");
+    }
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { serve(); });
+  }
+  ~DropsKeptAliveConnections() {
+    ::shutdown(socket_, SHUT_RDWR);
+    acceptor_.join();
+    ::close(socket_);
+  }
+
+  std::string url() const { return "http://127.0.0.1:" + decimal_text(port_) + "/"; }
+  int connections() const { return connections_; }
+  // Requests that arrived on a kept-alive connection and were dropped.
+  int dropped() const { return dropped_; }
+
+ private:
+  // Reads up to the end of a request head (none of these requests has a body).
+  static bool read_head(int connection, bool leave_unread) {
+    std::string head;
+    char c = 0;
+    while (!head.ends_with("\r\n\r\n")) {
+      if (leave_unread && head.ends_with("\r\n")) return true;
+      if (::read(connection, &c, 1) != 1) return false;
+      head += c;
+    }
+    return true;
+  }
+
+  void serve() {
+    for (;;) {
+      const int connection = ::accept(socket_, nullptr, nullptr);
+      if (connection < 0) return;
+      const std::string body = decimal_text(++connections_);
+      const std::string answer =
+          "HTTP/1.1 200 OK\r\nContent-Length: " + decimal_text(body.size()) + "\r\n\r\n" + body;
+      if (read_head(connection, false) &&
+          ::write(connection, answer.data(), answer.size()) ==
+              static_cast<ssize_t>(answer.size()) &&
+          read_head(connection, reset_)) {
+        ++dropped_;
+        if (reset_) {
+          const linger abort{1, 0};
+          ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
+      }
+      ::close(connection);
+    }
+  }
+
+  bool reset_;
+  int socket_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<int> connections_ = 0;
+  std::atomic<int> dropped_ = 0;
+  std::thread acceptor_;
+};
+
+// Nothing came back on a reused connection: the request goes again on a fresh one.
+TEST(HttpClient, ARequestOnADroppedKeptAliveConnectionIsSentAgain) {
+  for (const bool reset : {false, true}) {
+    DropsKeptAliveConnections server(reset);
+    const HttpClient client = new_http_client(isolated_options());
+    for (const std::string expected : {"1", "2", "3"}) {
+      const Answer answer = send_and_read(client, get(server.url()));
+      EXPECT_EQ(answer.failure, "") << reset;
+      EXPECT_EQ(answer.text, expected) << reset;
+    }
+    EXPECT_EQ(server.connections(), 3) << reset;
+    EXPECT_EQ(server.dropped(), 2) << reset;
+  }
 }
 
 TEST(HttpClient, ARefusedConnectionSaysRefused) {

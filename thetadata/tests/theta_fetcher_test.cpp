@@ -85,7 +85,7 @@ TEST(ThetaFetcher, FetchesTheGeneratedMarket) {
     std::uint16_t interval = 5;
     std::uint32_t max_dte = 2;
     Underlying::Kind kind = Underlying::Kind::index;
-    std::optional<std::uint16_t> day_request_refusal;
+    std::optional<std::uint16_t> day_request_refusal = std::nullopt;
     V3QuoteLayout layout = V3QuoteLayout::grouped;
     bool text_expirations = false;
     std::size_t day_requests = 0;
