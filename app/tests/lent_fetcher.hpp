@@ -19,20 +19,21 @@ namespace kestrune::testing {
 // The sources load_chain is handed, in delivery order, and what happened to them.
 class ScriptedSources {
  public:
-  // The next load takes this fetcher; none: the cache alone.
-  void lend(ScriptedFetcher* fetcher) {
+  // The next load takes this fetcher; none: the cache alone. With `release`, the load stops
+  // at that gate when it destroys the fetcher, after its loader and before its swap.
+  void lend(ScriptedFetcher* fetcher, Gate* release = nullptr) {
     std::lock_guard guard(lock_);
-    lent_.push_back(fetcher);
+    lent_.push_back({fetcher, release});
   }
 
   std::expected<std::unique_ptr<ChainFetcher>, CommandError> choose(std::mutex& load_lock) {
     std::lock_guard guard(lock_);
-    ScriptedFetcher* fetcher = lent_.empty() ? nullptr : lent_.front();
+    const Loan loan = lent_.empty() ? Loan{} : lent_.front();
     if (!lent_.empty()) lent_.pop_front();
     ++chosen_;
     changed_.notify_all();
-    if (fetcher == nullptr) return nullptr;
-    return std::make_unique<Lent>(*fetcher, load_lock, *this);
+    if (loan.fetcher == nullptr) return nullptr;
+    return std::make_unique<Lent>(*loan.fetcher, loan.release, load_lock, *this);
   }
 
   void wait_until_chosen(int loads) {
@@ -47,15 +48,23 @@ class ScriptedSources {
   }
 
  private:
+  struct Loan {
+    ScriptedFetcher* fetcher = nullptr;
+    Gate* release = nullptr;
+  };
+
   class Lent final : public ChainFetcher {
    public:
-    Lent(ScriptedFetcher& to, std::mutex& load_lock, ScriptedSources& sources)
-        : to_(to), load_lock_(load_lock), sources_(sources) {}
+    Lent(ScriptedFetcher& to, Gate* release, std::mutex& load_lock, ScriptedSources& sources)
+        : to_(to), release_(release), load_lock_(load_lock), sources_(sources) {}
     ~Lent() override {
       const bool free = load_lock_.try_lock();
       if (free) load_lock_.unlock();
-      std::lock_guard guard(sources_.lock_);
-      sources_.released_.push_back(free);
+      {
+        std::lock_guard guard(sources_.lock_);
+        sources_.released_.push_back(free);
+      }
+      if (release_ != nullptr) release_->pass();
     }
     Source pulled_from() const override { return to_.pulled_from(); }
     std::expected<std::vector<ChainSnapshot>, CommandError> fetch(
@@ -74,13 +83,14 @@ class ScriptedSources {
 
    private:
     ScriptedFetcher& to_;
+    Gate* release_;
     std::mutex& load_lock_;
     ScriptedSources& sources_;
   };
 
   mutable std::mutex lock_;
   std::condition_variable changed_;
-  std::deque<ScriptedFetcher*> lent_;
+  std::deque<Loan> lent_;
   int chosen_ = 0;
   std::vector<bool> released_;
 };

@@ -57,8 +57,8 @@ class LoadChainCommand : public ::testing::Test {
   ~LoadChainCommand() override { testing::scripted_sources = nullptr; }
 
   std::uint64_t deliver_load(ScriptedFetcher* fetcher, const ChainRequest& request,
-                             std::string_view source = kTheta) {
-    sources.lend(fetcher);
+                             std::string_view source = kTheta, Gate* release = nullptr) {
+    sources.lend(fetcher, release);
     return host.deliver("load_chain", load_args(source, request));
   }
 
@@ -211,18 +211,22 @@ TEST_F(LoadChainCommand, AnErrorOfTheSourceIsAnsweredUnchangedAndTheEarlierChain
 TEST_F(LoadChainCommand, ASecondLoadWaitsForTheFirstPullsNothingAndEndsCurrent) {
   const ChainRequest request = chain_request(kJan8, kJan8);
   Gate held;
+  Gate second_released;
   ScriptedFetcher first_source(market(kJan8, 1));
   first_source.scripts[kJan8].gate = &held;
   ScriptedFetcher second_source(market(kJan8, 1));
 
   const std::uint64_t first = deliver_load(&first_source, request);
   held.wait_until_reached();
-  const std::uint64_t second = deliver_load(&second_source, request);
+  const std::uint64_t second = deliver_load(&second_source, request, kTheta, &second_released);
   sources.wait_until_chosen(2);
   // The first load is in its last batch, and the second clears the flag once it has the lock.
   EXPECT_EQ(host.call("cancel_load").text, "null");
   held.open();
+  // The swaps run after load_lock is released, so the lock does not order them: the second
+  // load swaps only once the first has answered, which it does after its swap.
   const Reply first_reply = host.wait(first);
+  second_released.open();
   const Reply second_reply = host.wait(second);
 
   ASSERT_TRUE(first_reply.ok);
