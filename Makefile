@@ -1,5 +1,13 @@
 # Two entry points: `make run` starts the application, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
+# The sanitizer presets build only the programs their ctest label runs: the rest of the tree
+# (benches, window, fakes' programs) would double a two-core run for no test.
+UNIT_TEST_PROGRAMS = kestrune_json_tests kestrune_engine_tests kestrune_feed_tests \
+	kestrune_databento_tests kestrune_thetadata_tests kestrune_parquet_tests kestrune_store_tests \
+	kestrune_app_tests kestrune_platform_tests
+TSAN_TEST_PROGRAMS = kestrune_app_tsan_tests kestrune_feed_tsan_tests kestrune_engine_tsan_tests \
+	kestrune_store_tsan_tests kestrune_updater_tsan_tests kestrune_databento_tsan_tests \
+	kestrune_thetadata_tsan_tests
 
 .PHONY: run test deps
 
@@ -16,11 +24,8 @@ test: deps
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(JOBS)
 	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS)
+	cmake --build --preset asan -j $(JOBS) --target $(UNIT_TEST_PROGRAMS)
 	ctest --preset asan -j $(JOBS)
 	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS) --target kestrune_app_tsan_tests kestrune_feed_tsan_tests \
-	  kestrune_engine_tsan_tests \
-	  kestrune_store_tsan_tests kestrune_updater_tsan_tests kestrune_databento_tsan_tests \
-	  kestrune_thetadata_tsan_tests
+	cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TEST_PROGRAMS)
 	ctest --preset tsan -j $(JOBS)
