@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,12 +22,8 @@ constexpr std::size_t kInitialCapacity = 64 * 1024;
 constexpr std::size_t kBatchCapacity = 1 << 20;
 constexpr std::size_t kNone = std::string_view::npos;
 
-// JSON's white space: what may stand between documents of a batch.
-bool json_blank(std::string_view text) {
-  for (char c : text) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
-  }
-  return true;
+bool json_white_space(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
 // A known member met once; a second meeting sends the line to the json/ reader.
@@ -96,9 +91,22 @@ bool read_header(dom::element value, RecordFacts& facts, std::optional<ScalarVie
   return seen_id;
 }
 
+// A price member; false for a value to hand over. Texts, the service's form, go straight to
+// their reading.
+bool read_price(dom::element value, std::optional<double>& price) {
+  if (value.type() == dom::element_type::STRING) {
+    price = price_from_text(value.get_string().value_unsafe());
+    return true;
+  }
+  std::optional<ScalarView> scalar;
+  if (!read_scalar(value, scalar)) return false;
+  price = price_from_scalar(scalar);
+  return true;
+}
+
 struct FirstLevel {
-  std::optional<ScalarView> bid;
-  std::optional<ScalarView> ask;
+  std::optional<double> bid;
+  std::optional<double> ask;
 };
 
 bool read_level(dom::element value, FirstLevel& level) {
@@ -108,9 +116,9 @@ bool read_level(dom::element value, FirstLevel& level) {
   bool seen_ask = false;
   for (const dom::key_value_pair member : object) {
     if (member.key == "bid_px") {
-      if (!first_visit(seen_bid) || !read_scalar(member.value, level.bid)) return false;
+      if (!first_visit(seen_bid) || !read_price(member.value, level.bid)) return false;
     } else if (member.key == "ask_px") {
-      if (!first_visit(seen_ask) || !read_scalar(member.value, level.ask)) return false;
+      if (!first_visit(seen_ask) || !read_price(member.value, level.ask)) return false;
     }
   }
   return true;
@@ -126,6 +134,11 @@ bool read_levels(dom::element value, std::optional<FirstLevel>& first) {
     if (!first) first = level;
   }
   return true;
+}
+
+std::optional<std::int64_t> instant_of(const ScalarView& scalar) {
+  if (const auto* text = std::get_if<std::string_view>(&scalar)) return instant_from_text(*text);
+  return instant_from_scalar(scalar);
 }
 
 bool read_fast(dom::element root, RecordFacts& facts) {
@@ -156,14 +169,12 @@ bool read_fast(dom::element root, RecordFacts& facts) {
     }
   }
   if (ts_recv) {
-    facts.time = instant_from_scalar(*ts_recv);
+    facts.time = instant_of(*ts_recv);
   } else if (ts_event) {
-    facts.time = instant_from_scalar(*ts_event);
+    facts.time = instant_of(*ts_event);
   }
-  if (first_level) {
-    const auto bid = price_from_scalar(first_level->bid);
-    const auto ask = price_from_scalar(first_level->ask);
-    if (bid && ask) facts.prices = LevelPrices{*bid, *ask};
+  if (first_level && first_level->bid && first_level->ask) {
+    facts.prices = LevelPrices{*first_level->bid, *first_level->ask};
   }
   return true;
 }
@@ -195,55 +206,40 @@ struct RecordReader::Parser {
     return facts;
   }
 
-  // A document read, not yet handed on: it counts only once the next document is seen to start
-  // on a later line (or nothing but white space follows it).
-  struct Pending {
-    std::size_t line_start = 0;
-    RecordFacts facts;
-    std::string symbol;  // the next document's parse overwrites the parser's strings
-  };
-
-  // Hands on the documents of `text` that stand alone on their lines, each read the fast way;
+  // Hands on the documents of `block` that stand alone on their lines, each read the fast way;
   // answers where the lines the fast way could not take begin (kNone when it took them all).
-  // `line_ends` holds where each line's line feed stands.
-  std::size_t read_documents(std::string_view text, std::span<const std::size_t> line_ends,
-                             const std::function<void(const RecordFacts&)>& use) {
+  // A document stands alone when white space with a line feed parts it from the next one and
+  // it holds no line feed itself.
+  std::size_t read_documents(std::string_view block, FactsSink use) {
     dom::document_stream documents;
-    if (parser.parse_many(text.data(), text.size(), std::max(text.size(), kBatchCapacity))
+    // The block is one batch, so it is parsed on this thread.
+    if (parser.parse_many(block.data(), block.size(), std::max(block.size(), kBatchCapacity))
             .get(documents) != simdjson::SUCCESS) {
       return 0;
     }
-    std::optional<Pending> pending;
-    const auto hand_on = [&] {
-      if (!pending) return;
-      if (pending->facts.raw_symbol) pending->facts.raw_symbol = pending->symbol;
-      use(pending->facts);
-      pending.reset();
-    };
-    const auto unsure_from = [&] { return pending ? pending->line_start : 0; };
-    std::size_t done = 0;  // bytes before this are handed on or pending
-    std::size_t line = 0;  // the line `done` lies in
+    std::size_t unsure = 0;  // where the first line not handed on begins
+    std::size_t next = 0;    // where the next document must begin
+    while (next < block.size() && json_white_space(block[next])) ++next;
     for (auto it = documents.begin(); it != documents.end(); ++it) {
       dom::element root;
-      if ((*it).get(root) != simdjson::SUCCESS) return unsure_from();
+      if ((*it).get(root) != simdjson::SUCCESS) return unsure;
       const std::size_t start = it.current_index();
-      if (!json_blank(text.substr(done, start - done))) return unsure_from();
-      const std::size_t previous_line = line;
-      while (line_ends[line] < start) ++line;
-      if (pending && line == previous_line) return unsure_from();
-      hand_on();
-      const std::size_t line_start = line == 0 ? 0 : line_ends[line - 1] + 1;
-      if (text[start] != '{') return line_start;
-      const std::size_t end = start + it.source().size();
-      if (end > line_ends[line]) return line_start;
+      if (start != next || block[start] != '{') return unsure;
+      const std::string_view source = it.source();
+      if (std::memchr(source.data(), '\n', source.size()) != nullptr) return unsure;
+      std::size_t after = start + source.size();
+      std::size_t line_feed = kNone;
+      for (; after < block.size() && json_white_space(block[after]); ++after) {
+        if (block[after] == '\n' && line_feed == kNone) line_feed = after;
+      }
+      if (line_feed == kNone && after < block.size()) return unsure;
       RecordFacts facts;
-      if (!read_fast(root, facts)) return line_start;
-      pending = Pending{line_start, facts, std::string(facts.raw_symbol.value_or(""))};
-      done = end;
+      if (!read_fast(root, facts)) return unsure;
+      use(facts);
+      unsure = line_feed == kNone ? block.size() : line_feed + 1;
+      next = after;
     }
-    if (!json_blank(text.substr(done))) return unsure_from();
-    hand_on();
-    return kNone;
+    return next == block.size() ? kNone : unsure;
   }
 };
 
@@ -273,29 +269,19 @@ std::expected<RecordFacts, std::string> RecordReader::read_padded(std::string_vi
   return read_slowly(line);
 }
 
-void RecordReader::add_line(std::string_view line) {
-  const std::size_t needed = batch_used_ + line.size() + 1 + simdjson::SIMDJSON_PADDING;
-  if (batch_.size() < needed) batch_.resize(std::max(needed, 2 * batch_.size()));
-  std::memcpy(batch_.data() + batch_used_, line.data(), line.size());
-  batch_used_ += line.size();
-  line_ends_.push_back(batch_used_);
-  batch_[batch_used_++] = '\n';
-}
-
-std::expected<void, std::string> RecordReader::read_batch(
-    const std::function<void(const RecordFacts&)>& use) {
-  const std::string_view text(batch_.data(), batch_used_);
-  batch_used_ = 0;
-  if (text.empty()) return {};
-  std::size_t from = parser_->read_documents(text, line_ends_, use);
-  line_ends_.clear();
-  // The rest line by line: every line is followed by the rest of the batch and its padding.
-  while (from < text.size()) {
-    const std::size_t end = text.find('\n', from);
-    auto facts = read_padded(text.substr(from, end - from));
+std::expected<void, std::string> RecordReader::read_lines(std::string_view block, FactsSink use) {
+  if (block.empty()) return {};
+  std::size_t from = parser_->read_documents(block, use);
+  // The rest line by line: every line is followed by the rest of the block and its padding.
+  while (from < block.size()) {
+    const std::size_t feed = block.find('\n', from);
+    std::size_t end = feed == std::string_view::npos ? block.size() : feed;
+    const std::size_t next = end == block.size() ? end : end + 1;
+    if (end > from && block[end - 1] == '\r') --end;
+    auto facts = read_padded(block.substr(from, end - from));
     if (!facts) return std::unexpected(std::move(facts.error()));
     use(*facts);
-    from = end + 1;
+    from = next;
   }
   return {};
 }
