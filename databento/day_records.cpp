@@ -34,19 +34,16 @@ std::expected<void, DatabentoError> read_records(BodyReader& body, RecordReader&
   }
 }
 
-// Where a record's time puts it: its bar's minute of `day`, or none outside that day. The
-// time ends the bar: 09:31:00 belongs to the bar of 09:30. Records of one bar share their
-// time, so the last answer is kept.
-class BarOfDay {
+// Where a record's time puts it: its bar's minute of `day` when that minute lies in the
+// session and on the request's grid, else none. The time ends the bar: 09:31:00 belongs to the
+// bar of 09:30. Records of one bar share their time, so the last answer is kept.
+class SessionMinute {
  public:
-  explicit BarOfDay(std::int64_t day) : day_(day) {}
+  SessionMinute(std::int64_t day, const ChainRequest& request) : day_(day), request_(request) {}
 
   std::optional<std::int64_t> operator()(std::int64_t time) {
     if (time != last_time_ || !known_) {
-      const EasternMinute local = utc_to_eastern(time);
-      const std::int64_t bar = local.day * kMinutesPerDay + local.minute - 1;
-      const std::int64_t minute = (bar % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
-      last_ = (bar - minute) / kMinutesPerDay == day_ ? std::optional(minute) : std::nullopt;
+      last_ = minute_of(time);
       last_time_ = time;
       known_ = true;
     }
@@ -54,7 +51,19 @@ class BarOfDay {
   }
 
  private:
+  std::optional<std::int64_t> minute_of(std::int64_t time) const {
+    const EasternMinute local = utc_to_eastern(time);
+    const std::int64_t bar = local.day * kMinutesPerDay + local.minute - 1;
+    const std::int64_t minute = (bar % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
+    if ((bar - minute) / kMinutesPerDay != day_) return std::nullopt;
+    const std::int64_t first = request_.session_start_minute;
+    if (minute < first || minute > request_.session_end_minute) return std::nullopt;
+    if ((minute - first) % request_.interval_minutes != 0) return std::nullopt;
+    return minute;
+  }
+
   std::int64_t day_;
+  const ChainRequest& request_;
   bool known_ = false;
   std::int64_t last_time_ = 0;
   std::optional<std::int64_t> last_;
@@ -83,12 +92,16 @@ DayContracts number_contracts(const std::unordered_map<std::uint32_t, OptionSymb
 InstrumentTable::InstrumentTable(std::size_t count) {
   const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, 2 * count));
   slots_.resize(capacity);
-  shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
+  bits_ = static_cast<unsigned>(std::countr_zero(capacity));
 }
 
 std::size_t InstrumentTable::slot_of(std::uint32_t id) const {
-  // Fibonacci hashing: instrument ids are often dense, and the top bits spread them.
-  return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> shift_);
+  // Instrument ids are often dense, and quotes often come in id order: an id's low bits place
+  // it, so neighbours share cache lines, and the bits above them, spread by Fibonacci hashing,
+  // move it, so that ids a table size apart do not collide.
+  const std::uint64_t high = bits_ < 32 ? id >> bits_ : 0;
+  const std::uint64_t spread = (high * 0x9E3779B97F4A7C15ull) >> (64 - bits_);
+  return static_cast<std::size_t>((id + spread) & (slots_.size() - 1));
 }
 
 void InstrumentTable::add(std::uint32_t id, DayInstrument instrument) {
@@ -133,18 +146,15 @@ std::expected<void, DatabentoError> read_day_quotes(BodyReader& quotes, const Ch
                                                     std::int64_t day, const DayContracts& contracts,
                                                     FetchRows& rows) {
   const auto date = static_cast<std::int32_t>(day);
-  const std::int64_t first_minute = request.session_start_minute;
-  const std::int64_t last_minute = request.session_end_minute;
   for (auto& minute : rows.minutes) minute = {};
   std::size_t largest_minute = 0;
-  BarOfDay bar_of_day(day);
+  SessionMinute session_minute(day, request);
   const auto use = [&](const RecordFacts& facts) {
     if (!facts.has_header || !facts.time || !facts.prices || !(facts.prices->ask > 0)) return;
     const DayInstrument* instrument = contracts.by_id.find(facts.instrument_id);
     if (!instrument) return;
-    const auto minute = bar_of_day(*facts.time);
-    if (!minute || *minute < first_minute || *minute > last_minute) return;
-    if ((*minute - first_minute) % request.interval_minutes != 0) return;
+    const auto minute = session_minute(*facts.time);
+    if (!minute) return;
     auto& bucket = rows.minutes[static_cast<std::size_t>(*minute)];
     // Minutes carry much the same number of quotes: size for the largest one yet.
     if (bucket.empty()) bucket.reserve(largest_minute);

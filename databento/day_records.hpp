@@ -42,7 +42,7 @@ class InstrumentTable {
   std::size_t slot_of(std::uint32_t id) const;
 
   std::vector<Slot> slots_;
-  unsigned shift_ = 64;
+  unsigned bits_ = 0;  // log2 of the capacity
   std::size_t size_ = 0;
 };
 

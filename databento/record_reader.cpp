@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -136,12 +137,27 @@ bool read_levels(dom::element value, std::optional<FirstLevel>& first) {
   return true;
 }
 
-std::optional<std::int64_t> instant_of(const ScalarView& scalar) {
-  if (const auto* text = std::get_if<std::string_view>(&scalar)) return instant_from_text(*text);
-  return instant_from_scalar(scalar);
-}
+// The instants of time values, the last text's kept: the records of one bar share their time.
+class Instants {
+ public:
+  std::optional<std::int64_t> of(const ScalarView& scalar) {
+    const auto* text = std::get_if<std::string_view>(&scalar);
+    if (text == nullptr) return instant_from_scalar(scalar);
+    if (*text == std::string_view(last_text_.data(), last_size_)) return last_;
+    if (text->size() > last_text_.size()) return instant_from_text(*text);
+    std::memcpy(last_text_.data(), text->data(), text->size());
+    last_size_ = text->size();
+    last_ = instant_from_text(*text);
+    return last_;
+  }
 
-bool read_fast(dom::element root, RecordFacts& facts) {
+ private:
+  std::array<char, 24> last_text_{};
+  std::size_t last_size_ = 0;
+  std::optional<std::int64_t> last_ = instant_from_text({});
+};
+
+bool read_fast(dom::element root, RecordFacts& facts, Instants& instants) {
   dom::object object;
   if (root.get(object) != simdjson::SUCCESS) return false;
   bool seen_hd = false;
@@ -169,9 +185,9 @@ bool read_fast(dom::element root, RecordFacts& facts) {
     }
   }
   if (ts_recv) {
-    facts.time = instant_of(*ts_recv);
+    facts.time = instants.of(*ts_recv);
   } else if (ts_event) {
-    facts.time = instant_of(*ts_event);
+    facts.time = instants.of(*ts_event);
   }
   if (first_level && first_level->bid && first_level->ask) {
     facts.prices = LevelPrices{*first_level->bid, *first_level->ask};
@@ -183,6 +199,7 @@ bool read_fast(dom::element root, RecordFacts& facts) {
 
 struct RecordReader::Parser {
   dom::parser parser;
+  Instants instants;
   std::vector<char> padded;  // the line copied with the padding simdjson reads past its end
 
   Parser() {
@@ -202,7 +219,7 @@ struct RecordReader::Parser {
       return std::nullopt;
     }
     RecordFacts facts;
-    if (!read_fast(root, facts)) return std::nullopt;
+    if (!read_fast(root, facts, instants)) return std::nullopt;
     return facts;
   }
 
@@ -234,7 +251,7 @@ struct RecordReader::Parser {
       }
       if (line_feed == kNone && after < block.size()) return unsure;
       RecordFacts facts;
-      if (!read_fast(root, facts)) return unsure;
+      if (!read_fast(root, facts, instants)) return unsure;
       use(facts);
       unsure = line_feed == kNone ? block.size() : line_feed + 1;
       next = after;
