@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -92,22 +93,26 @@ bool read_header(dom::element value, RecordFacts& facts, std::optional<ScalarVie
   return seen_id;
 }
 
+// A level's price, NaN for none: prices are finite. A plain double keeps the hot path in
+// registers.
+constexpr double kNoPrice = std::numeric_limits<double>::quiet_NaN();
+
 // A price member; false for a value to hand over. Texts, the service's form, go straight to
 // their reading.
-bool read_price(dom::element value, std::optional<double>& price) {
+bool read_price(dom::element value, double& price) {
   if (value.type() == dom::element_type::STRING) {
-    price = price_from_text(value.get_string().value_unsafe());
+    price = price_from_text(value.get_string().value_unsafe()).value_or(kNoPrice);
     return true;
   }
   std::optional<ScalarView> scalar;
   if (!read_scalar(value, scalar)) return false;
-  price = price_from_scalar(scalar);
+  price = price_from_scalar(scalar).value_or(kNoPrice);
   return true;
 }
 
 struct FirstLevel {
-  std::optional<double> bid;
-  std::optional<double> ask;
+  double bid = kNoPrice;
+  double ask = kNoPrice;
 };
 
 bool read_level(dom::element value, FirstLevel& level) {
@@ -189,8 +194,8 @@ bool read_fast(dom::element root, RecordFacts& facts, Instants& instants) {
   } else if (ts_event) {
     facts.time = instants.of(*ts_event);
   }
-  if (first_level && first_level->bid && first_level->ask) {
-    facts.prices = LevelPrices{*first_level->bid, *first_level->ask};
+  if (first_level && !std::isnan(first_level->bid) && !std::isnan(first_level->ask)) {
+    facts.prices = LevelPrices{first_level->bid, first_level->ask};
   }
   return true;
 }
