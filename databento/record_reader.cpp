@@ -74,7 +74,20 @@ bool read_instrument_id(dom::element value, std::uint32_t& into) {
   return false;
 }
 
-bool read_header(dom::element value, RecordFacts& facts, std::optional<ScalarView>& ts_event) {
+// A time member: kept as its element, read only when it is the one that counts; false for a
+// value to hand over. Null counts as absent.
+bool read_time(dom::element value, std::optional<dom::element>& time) {
+  std::optional<ScalarView> scalar;
+  if (!read_scalar(value, scalar)) return false;
+  if (scalar) {
+    time = value;
+  } else {
+    time.reset();
+  }
+  return true;
+}
+
+bool read_header(dom::element value, RecordFacts& facts, std::optional<dom::element>& ts_event) {
   if (value.type() == dom::element_type::NULL_VALUE) return true;
   dom::object object;
   if (value.get(object) != simdjson::SUCCESS) return false;
@@ -82,7 +95,7 @@ bool read_header(dom::element value, RecordFacts& facts, std::optional<ScalarVie
   bool seen_id = false;
   for (const dom::key_value_pair member : object) {
     if (member.key == "ts_event") {
-      if (!first_visit(seen_event) || !read_scalar(member.value, ts_event)) return false;
+      if (!first_visit(seen_event) || !read_time(member.value, ts_event)) return false;
     } else if (member.key == "instrument_id") {
       if (!first_visit(seen_id) || !read_instrument_id(member.value, facts.instrument_id)) {
         return false;
@@ -145,15 +158,25 @@ bool read_levels(dom::element value, std::optional<FirstLevel>& first) {
 // The instants of time values, the last text's kept: the records of one bar share their time.
 class Instants {
  public:
-  std::optional<std::int64_t> of(const ScalarView& scalar) {
-    const auto* text = std::get_if<std::string_view>(&scalar);
-    if (text == nullptr) return instant_from_scalar(scalar);
-    if (*text == std::string_view(last_text_.data(), last_size_)) return last_;
-    if (text->size() > last_text_.size()) return instant_from_text(*text);
-    std::memcpy(last_text_.data(), text->data(), text->size());
-    last_size_ = text->size();
-    last_ = instant_from_text(*text);
-    return last_;
+  // `time` holds a Scalar.
+  void read(dom::element time, std::optional<std::int64_t>& into) {
+    if (time.type() != dom::element_type::STRING) {
+      std::optional<ScalarView> scalar;
+      read_scalar(time, scalar);
+      into = instant_from_scalar(*scalar);
+      return;
+    }
+    const std::string_view text = time.get_string().value_unsafe();
+    if (text != std::string_view(last_text_.data(), last_size_)) {
+      if (text.size() > last_text_.size()) {
+        into = instant_from_text(text);
+        return;
+      }
+      std::memcpy(last_text_.data(), text.data(), text.size());
+      last_size_ = text.size();
+      last_ = instant_from_text(text);
+    }
+    into = last_;
   }
 
  private:
@@ -169,8 +192,8 @@ bool read_fast(dom::element root, RecordFacts& facts, Instants& instants) {
   bool seen_symbol = false;
   bool seen_recv = false;
   bool seen_levels = false;
-  std::optional<ScalarView> ts_recv;
-  std::optional<ScalarView> ts_event;
+  std::optional<dom::element> ts_recv;
+  std::optional<dom::element> ts_event;
   std::optional<FirstLevel> first_level;
   for (const dom::key_value_pair member : object) {
     const std::string_view key = member.key;
@@ -184,15 +207,15 @@ bool read_fast(dom::element root, RecordFacts& facts, Instants& instants) {
         return false;
       }
     } else if (key == "ts_recv") {
-      if (!first_visit(seen_recv) || !read_scalar(member.value, ts_recv)) return false;
+      if (!first_visit(seen_recv) || !read_time(member.value, ts_recv)) return false;
     } else if (key == "levels") {
       if (!first_visit(seen_levels) || !read_levels(member.value, first_level)) return false;
     }
   }
   if (ts_recv) {
-    facts.time = instants.of(*ts_recv);
+    instants.read(*ts_recv, facts.time);
   } else if (ts_event) {
-    facts.time = instants.of(*ts_event);
+    instants.read(*ts_event, facts.time);
   }
   if (first_level && !std::isnan(first_level->bid) && !std::isnan(first_level->ask)) {
     facts.prices = LevelPrices{first_level->bid, first_level->ask};
