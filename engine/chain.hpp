@@ -1,9 +1,12 @@
 #pragma once
-// The market records every library shares. Dependency-free on purpose: the feeds, the day
-// cache and the command layer include it without pulling in the engine.
+// The market records every library shares. Besides the standard library it needs only the
+// allocator beside it: the feeds, the day cache and the command layer include it without pulling
+// in the engine.
 
 #include <cstdint>
 #include <vector>
+
+#include "engine/bulk_allocator.hpp"
 
 namespace kestrune {
 
@@ -27,9 +30,12 @@ struct OptionQuote {
   friend bool operator==(const OptionQuote&, const OptionQuote&) = default;
 };
 
+// A snapshot's quotes. A market holds millions of them, so they live on huge pages.
+using QuoteList = std::vector<OptionQuote, BulkAllocator<OptionQuote>>;
+
 // One bar of an option chain. Lists of snapshots are in ascending (day, minute) order.
 struct ChainSnapshot {
-  std::vector<OptionQuote> quotes;
+  QuoteList quotes;
   std::int32_t day = 0;
   std::uint16_t minute = 0;
   double spot = 0;

@@ -82,11 +82,7 @@ std::size_t quote_count(std::span<const ChainSnapshot> snapshots) {
 // take a page fault every 512 slots.
 std::uint64_t* map_slots(std::size_t count) {
   if (count == 0) return nullptr;
-  void* block = mmap(nullptr, count * sizeof(std::uint64_t), PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return nullptr;
-  madvise(block, count * sizeof(std::uint64_t), MADV_HUGEPAGE);
-  return static_cast<std::uint64_t*>(block);
+  return static_cast<std::uint64_t*>(map_huge_pages(count * sizeof(std::uint64_t), 4096));
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ std::vector<double> strike_grid(double spot, const SynthConfig& config) {
   return strikes;
 }
 
-void append_quote(std::vector<OptionQuote>& quotes, OptionType right, double spot, double strike,
+void append_quote(QuoteList& quotes, OptionType right, double spot, double strike,
                   double years, std::int32_t expiry, const SynthConfig& config) {
   const double price =
       bs_price(right, spot, strike, years, config.implied_vol, config.rate, config.dividend_yield);

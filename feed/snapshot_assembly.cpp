@@ -42,7 +42,7 @@ std::vector<ChainSnapshot> assemble_snapshots(std::span<const QuoteRow> quotes,
   };
   // Counted first, so each minute's list is allocated once at its size: a day of a liquid root
   // holds millions of quotes.
-  std::map<std::uint64_t, std::vector<OptionQuote>> quotes_of;
+  std::map<std::uint64_t, QuoteList> quotes_of;
   std::map<std::uint64_t, std::size_t> counts;
   for (const QuoteRow& row : quotes) {
     if (kept(row)) ++counts[minute_key(row.date, row.minute)];

@@ -84,10 +84,10 @@ void visit_contract_ids(std::span<const ChainSnapshot* const> snapshots, Contrac
   // Per contract id: 1 + the snapshot it was last seen in, and its place there.
   std::vector<std::uint32_t> seen_in;
   std::vector<std::uint32_t> seen_at;
-  const std::vector<OptionQuote>* previous = nullptr;
+  const QuoteList* previous = nullptr;
   std::int64_t shift = 0;
   for (std::uint32_t s = 0; s < snapshots.size(); ++s) {
-    const std::vector<OptionQuote>& quotes = snapshots[s]->quotes;
+    const QuoteList& quotes = snapshots[s]->quotes;
     current_ids.resize(quotes.size());
     for (std::uint32_t q = 0; q < quotes.size(); ++q) {
       const Contract contract = contract_of(quotes[q]);

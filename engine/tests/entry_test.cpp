@@ -21,7 +21,7 @@ OptionQuote quote(OptionType type, double strike, double price, std::int32_t exp
   return {strike, price, price, expiry, type};
 }
 
-ChainSnapshot snapshot_of(std::vector<OptionQuote> quotes, double spot = 5000,
+ChainSnapshot snapshot_of(QuoteList quotes, double spot = 5000,
                           std::uint16_t minute = 575) {
   ChainSnapshot snapshot;
   snapshot.quotes = std::move(quotes);
@@ -76,7 +76,7 @@ TEST(OpenPositionTest, ExpiryChoice) {
   for (const ExpiryCase& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "dte " << c.dte << " listed " << testing::PrintToString(c.listed));
-    std::vector<OptionQuote> quotes;
+    QuoteList quotes;
     for (const std::int32_t offset : c.listed)
       quotes.push_back(quote(kPut, 5000, 1, kDay + offset));
     const auto position =
@@ -106,7 +106,7 @@ struct StrikeCase {
   const char* what;
   StrikeMode mode;
   double value;
-  std::vector<OptionQuote> quotes;
+  QuoteList quotes;
   std::optional<double> chosen;
 };
 
@@ -155,9 +155,9 @@ TEST(OpenPositionTest, StrikeChoiceByOffsetAndAbsolute) {
 
 // Puts one day out priced at volatility 0.2, so their deltas are far apart: about -0.01 at 4850,
 // -0.16 at 4940 and -0.5 at 5000.
-std::vector<OptionQuote> puts_priced_at_20_percent(std::uint16_t minute) {
+QuoteList puts_priced_at_20_percent(std::uint16_t minute) {
   const double years = time_to_expiry(kDay + 1, kDay, minute);
-  std::vector<OptionQuote> quotes;
+  QuoteList quotes;
   for (const double strike : {4850.0, 4940.0, 5000.0}) {
     quotes.push_back(
         quote(kPut, strike, bs_price(kPut, 5000, strike, years, 0.2, 0.05, 0), kDay + 1));
@@ -167,7 +167,7 @@ std::vector<OptionQuote> puts_priced_at_20_percent(std::uint16_t minute) {
 
 TEST(OpenPositionTest, StrikeChoiceByDelta) {
   const std::uint16_t minute = 600;
-  const std::vector<OptionQuote> puts = puts_priced_at_20_percent(minute);
+  const QuoteList puts = puts_priced_at_20_percent(minute);
   ASSERT_NEAR(
       option_greeks(kPut, 5000, 4940, time_to_expiry(kDay + 1, kDay, minute), 0.2, 0.05, 0).delta,
       -0.16, 0.03);
@@ -198,7 +198,7 @@ TEST(OpenPositionTest, StrikeChoiceByDelta) {
 }
 
 TEST(OpenPositionTest, NoDeltaChoiceAtOrAfterFourPmOfTheExpiryDay) {
-  const std::vector<OptionQuote> today = {quote(kPut, 4950, 1.0), quote(kPut, 5000, 5.0)};
+  const QuoteList today = {quote(kPut, 4950, 1.0), quote(kPut, 5000, 5.0)};
   const StrategySpec spec = strategy({leg(kPut, Side::short_, StrikeMode::delta, 0.16)});
   EXPECT_TRUE(open_position(spec, config(), snapshot_of(today, 4990, 959), 1));
   EXPECT_FALSE(open_position(spec, config(), snapshot_of(today, 4990, 960), 1));
@@ -223,7 +223,7 @@ TEST(OpenPositionTest, QuantityMustBeNonZeroAndFitIn32Bits) {
   EXPECT_FALSE(open_position(two_legs, config(), snapshot, 1073741824));
 }
 
-std::vector<OptionQuote> condor_quotes() {
+QuoteList condor_quotes() {
   return {quote(kPut, 4800, 0.50), quote(kPut, 4900, 2.00), quote(kCall, 5100, 2.00),
           quote(kCall, 5200, 0.50)};
 }
@@ -352,7 +352,7 @@ TEST(AttemptEntryTest, DaysToExpiryExitComesBeforeTheCapitalCheck) {
 TEST(AttemptEntryTest, NaNQuotesGiveAnOutcome) {
   // A short leg sells at max(NaN, 0) = 0 and a long leg buys at NaN; every worst loss is then NaN
   // and passed over, leaving a margin of 0.
-  std::vector<OptionQuote> quotes = condor_quotes();
+  QuoteList quotes = condor_quotes();
   for (OptionQuote& q : quotes) q.bid = q.ask = kNaN;
   StrategySpec spec = condor();
   const EntryAttempt fixed = attempt_entry(spec, config(), snapshot_of(quotes), 1e5, 0);

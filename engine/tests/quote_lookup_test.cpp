@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::int32_t kDay = 20000;
 
-ChainSnapshot snapshot_of(std::vector<OptionQuote> quotes) {
+ChainSnapshot snapshot_of(QuoteList quotes) {
   ChainSnapshot snapshot;
   snapshot.quotes = std::move(quotes);
   snapshot.day = kDay;

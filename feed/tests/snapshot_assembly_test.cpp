@@ -26,7 +26,7 @@ struct Expected {
   std::int32_t day;
   std::uint16_t minute;
   double spot;
-  std::vector<OptionQuote> quotes;
+  QuoteList quotes;
 };
 
 TEST(AssembleSnapshots, Cases) {

@@ -17,7 +17,7 @@ namespace kestrune {
 namespace {
 
 // Row order within a minute: expiry, strike's bit pattern, puts first.
-std::vector<OptionQuote> in_row_order(std::vector<OptionQuote> quotes) {
+QuoteList in_row_order(QuoteList quotes) {
   std::stable_sort(quotes.begin(), quotes.end(), [](const OptionQuote& a, const OptionQuote& b) {
     const auto key = [](const OptionQuote& q) {
       return std::tuple(q.expiry, std::bit_cast<std::uint64_t>(q.strike),

@@ -58,7 +58,7 @@ std::vector<const ChainSnapshot*> pointers(const std::vector<ChainSnapshot>& sna
   return out;
 }
 
-ChainSnapshot snapshot(std::uint16_t minute, double spot, std::vector<OptionQuote> quotes) {
+ChainSnapshot snapshot(std::uint16_t minute, double spot, QuoteList quotes) {
   ChainSnapshot s;
   s.day = 19797;
   s.minute = minute;

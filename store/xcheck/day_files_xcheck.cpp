@@ -138,7 +138,7 @@ std::vector<ChainSnapshot> rounded(std::vector<ChainSnapshot> day, double scale)
   return day;
 }
 
-ChainSnapshot snapshot(std::uint16_t minute, double spot, std::vector<OptionQuote> quotes) {
+ChainSnapshot snapshot(std::uint16_t minute, double spot, QuoteList quotes) {
   ChainSnapshot s;
   s.day = 19797;
   s.minute = minute;
@@ -208,7 +208,7 @@ bool same(double a, double b) {
 }
 
 // Prices compare by value when they went through a scale (a -0.0 comes back as 0).
-bool same_quotes(const std::vector<OptionQuote>& a, const std::vector<OptionQuote>& b,
+bool same_quotes(const QuoteList& a, const QuoteList& b,
                  bool prices_by_value) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -58,7 +58,7 @@ std::vector<ContractTicks> FakeTerminalMarket::expiration_contracts(const BarWin
                                                                     std::int64_t expiration) const {
   std::map<std::pair<double, OptionType>, ContractTicks> by_contract;
   for (std::uint32_t bar : bars(window)) {
-    const std::vector<OptionQuote>& quotes = snapshots_[bar].quotes;
+    const QuoteList& quotes = snapshots_[bar].quotes;
     for (std::uint32_t q = 0; q < quotes.size(); ++q) {
       if (quotes[q].expiry != expiration) continue;
       ContractTicks& contract = by_contract[{quotes[q].strike, quotes[q].right}];
