@@ -4,12 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace kestrune {
 namespace {
 
-// Each thread that carves keeps its last chunk, so chunks are kept small.
-constexpr std::size_t kChunkBytes = std::size_t{8} << 20;
+constexpr std::size_t kChunkBytes = kBulkChunkBytes;
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 constexpr std::size_t kPageBytes = 4096;
 constexpr std::size_t kBlockAlign = 64;
@@ -29,8 +30,54 @@ struct Chunk {
 };
 constexpr std::size_t kHeaderBytes = round_up(sizeof(Chunk), kBlockAlign);
 
+// Empty chunks kept for the next carving: their pages are already faulted in and need no zeroing,
+// and each chunk handed back to the system costs the other cores a TLB flush. A market freed whole
+// returns the chunks past the kept number.
+class ChunkPool {
+ public:
+  Chunk* take() {
+    void* memory = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      if (!empty_.empty()) {
+        memory = empty_.back();
+        empty_.pop_back();
+      }
+    }
+    if (memory == nullptr) memory = map_huge_pages(kChunkBytes, kChunkBytes);
+    if (memory == nullptr) throw std::bad_alloc();
+    return new (memory) Chunk;
+  }
+
+  void give(Chunk* chunk) noexcept {
+    {
+      std::lock_guard lock(mutex_);
+      if (empty_.size() < kKeptChunks) {
+        empty_.push_back(chunk);
+        return;
+      }
+    }
+    munmap(chunk, kChunkBytes);
+  }
+
+ private:
+  static constexpr std::size_t kKeptChunks = kKeptBulkChunks;
+  std::mutex mutex_;
+  std::vector<void*> empty_ = [] {
+    std::vector<void*> room;
+    room.reserve(kKeptChunks);
+    return room;
+  }();
+};
+
+// Never destroyed: threads may free blocks while the program's statics are being torn down.
+ChunkPool& pool() {
+  static ChunkPool* const chunks = new ChunkPool;
+  return *chunks;
+}
+
 void release(Chunk* chunk) noexcept {
-  if (chunk->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) munmap(chunk, kChunkBytes);
+  if (chunk->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) pool().give(chunk);
 }
 
 // The chunk this thread carves from; each thread has its own, so carving takes no lock.
@@ -50,10 +97,9 @@ struct Carver {
       used = kHeaderBytes;
     }
     if (chunk == nullptr || used + size > kChunkBytes) {
-      void* fresh = map_huge_pages(kChunkBytes, kChunkBytes);
-      if (fresh == nullptr) throw std::bad_alloc();
+      Chunk* fresh = pool().take();
       if (chunk != nullptr) release(chunk);
-      chunk = new (fresh) Chunk;
+      chunk = fresh;
       used = kHeaderBytes;
     }
     chunk->holders.fetch_add(1, std::memory_order_relaxed);

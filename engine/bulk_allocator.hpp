@@ -2,14 +2,19 @@
 // An allocator for the large flat lists a market is made of: a year of quotes runs to hundreds of
 // megabytes. Blocks are carved from chunks that ask for huge pages, so filling them costs a page
 // fault per 2 MiB instead of one per 4 KiB; on a virtual machine those faults otherwise take more
-// time than pricing or decoding the quotes. Tiny blocks go to the general heap. A chunk goes back
-// to the system once the last block carved from it is freed, by whichever thread; the chunk a
-// thread still carves from is kept, and carved again from its start once it is empty.
+// time than pricing or decoding the quotes. Tiny blocks go to the general heap. A chunk is emptied
+// when the last block carved from it is freed, by whichever thread; a few emptied chunks are kept
+// for carving again, the rest go back to the system.
 
 #include <cstddef>
 #include <new>
 
 namespace kestrune {
+
+// Each thread that carves keeps its last chunk, so chunks are kept small.
+inline constexpr std::size_t kBulkChunkBytes = std::size_t{8} << 20;
+// Emptied chunks kept for carving again, at most (256 MiB).
+inline constexpr std::size_t kKeptBulkChunks = 32;
 
 // A fresh zero-filled mapping of `bytes` starting at a multiple of `alignment` (a power of two,
 // at least the page size), asked for huge pages; null when the system refuses it. Unmap it with

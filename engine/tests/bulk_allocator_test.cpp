@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -100,25 +101,28 @@ bool huge_pages_offered() {
   return !text.empty() && text.find("[never]") == std::string::npos;
 }
 
-TEST(BulkAllocator, AChunkAsksForHugePagesAndGoesBackWithItsLastBlock) {
+TEST(BulkAllocator, ChunksAskForHugePagesAndFewAreKeptOnceEmptied) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "under the address sanitizer every block comes from the heap";
 #endif
-  // A thread of its own, so the blocks come from a chunk no other test carves from, and the
-  // thread's hold on it ends with the thread.
-  QuoteList first;
-  QuoteList second;
+  constexpr std::size_t kChunks = kKeptBulkChunks + 8;
+  constexpr std::size_t kQuotesPerBlock = kBulkChunkBytes / 8 / sizeof(OptionQuote);
+  std::vector<QuoteList> lists;
+  std::set<std::uintptr_t> chunks;
+  // A thread of its own, whose hold on the chunk it carves from ends with it.
   std::jthread([&] {
-    first = numbered_quotes(1000, 1);
-    second = numbered_quotes(1000, 2);
+    while (chunks.size() < kChunks) {
+      lists.emplace_back().reserve(kQuotesPerBlock);
+      chunks.insert(reinterpret_cast<std::uintptr_t>(lists.back().data()) & ~(kBulkChunkBytes - 1));
+    }
   }).join();
-  const void* chunk_block = first.data();
-  if (huge_pages_offered()) EXPECT_NE(mapping_flags(chunk_block).find(" hg"), std::string::npos);
-  first = QuoteList();
-  EXPECT_TRUE(is_mapped(chunk_block));
-  EXPECT_TRUE(holds_numbered(second, 1000, 2));
-  second = QuoteList();
-  EXPECT_FALSE(is_mapped(chunk_block));
+  if (huge_pages_offered()) {
+    EXPECT_NE(mapping_flags(lists.front().data()).find(" hg"), std::string::npos);
+  }
+  lists.clear();
+  std::size_t still_mapped = 0;
+  for (std::uintptr_t chunk : chunks) still_mapped += is_mapped(reinterpret_cast<void*>(chunk));
+  EXPECT_LE(still_mapped, kKeptBulkChunks);
 }
 
 TEST(BulkAllocator, AThreadCarvesItsEmptiedChunkAgain) {
