@@ -74,20 +74,21 @@ bool read_instrument_id(dom::element value, std::uint32_t& into) {
   return false;
 }
 
-// A time member: kept as its element, read only when it is the one that counts; false for a
-// value to hand over. Null counts as absent.
-bool read_time(dom::element value, std::optional<dom::element>& time) {
+// A time member, kept as its element and read only when it is the one that counts.
+struct TimeMember {
+  dom::element value;
+  bool present = false;  // and not null
+};
+
+// False for a value to hand over.
+bool read_time(dom::element value, TimeMember& time) {
   std::optional<ScalarView> scalar;
   if (!read_scalar(value, scalar)) return false;
-  if (scalar) {
-    time = value;
-  } else {
-    time.reset();
-  }
+  time = TimeMember{value, scalar.has_value()};
   return true;
 }
 
-bool read_header(dom::element value, RecordFacts& facts, std::optional<dom::element>& ts_event) {
+bool read_header(dom::element value, RecordFacts& facts, TimeMember& ts_event) {
   if (value.type() == dom::element_type::NULL_VALUE) return true;
   dom::object object;
   if (value.get(object) != simdjson::SUCCESS) return false;
@@ -192,8 +193,8 @@ bool read_fast(dom::element root, RecordFacts& facts, Instants& instants) {
   bool seen_symbol = false;
   bool seen_recv = false;
   bool seen_levels = false;
-  std::optional<dom::element> ts_recv;
-  std::optional<dom::element> ts_event;
+  TimeMember ts_recv;
+  TimeMember ts_event;
   std::optional<FirstLevel> first_level;
   for (const dom::key_value_pair member : object) {
     const std::string_view key = member.key;
@@ -212,10 +213,10 @@ bool read_fast(dom::element root, RecordFacts& facts, Instants& instants) {
       if (!first_visit(seen_levels) || !read_levels(member.value, first_level)) return false;
     }
   }
-  if (ts_recv) {
-    instants.read(*ts_recv, facts.time);
-  } else if (ts_event) {
-    instants.read(*ts_event, facts.time);
+  if (ts_recv.present) {
+    instants.read(ts_recv.value, facts.time);
+  } else if (ts_event.present) {
+    instants.read(ts_event.value, facts.time);
   }
   if (first_level && !std::isnan(first_level->bid) && !std::isnan(first_level->ask)) {
     facts.prices = LevelPrices{first_level->bid, first_level->ask};
