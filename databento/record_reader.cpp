@@ -35,31 +35,47 @@ bool first_visit(bool& seen) {
   return true;
 }
 
-// A Scalar member: absent or null leave `into` empty; false for a value to hand over.
-// A bare 0 is handed over too: simdjson reads "-0" as the integer 0, the json/ reader as -0.0.
-bool read_scalar(dom::element value, std::optional<ScalarView>& into) {
+// How a Scalar member reads the fast way. A bare 0 is handed over: simdjson reads "-0" as the
+// integer 0, the json/ reader as -0.0.
+enum class ScalarForm { null, value, hand_over };
+
+ScalarForm scalar_form(dom::element value) {
   switch (value.type()) {
     case dom::element_type::NULL_VALUE:
-      into.reset();
-      return true;
-    case dom::element_type::INT64: {
-      const std::int64_t n = value.get_int64().value_unsafe();
-      if (n == 0) return false;
-      into = ScalarView{n};
-      return true;
-    }
+      return ScalarForm::null;
+    case dom::element_type::INT64:
+      return value.get_int64().value_unsafe() == 0 ? ScalarForm::hand_over : ScalarForm::value;
+    case dom::element_type::UINT64:
+    case dom::element_type::DOUBLE:
+    case dom::element_type::STRING:
+      return ScalarForm::value;
+    default:
+      return ScalarForm::hand_over;
+  }
+}
+
+// A Scalar member: absent or null leave `into` empty; false for a value to hand over.
+bool read_scalar(dom::element value, std::optional<ScalarView>& into) {
+  const ScalarForm form = scalar_form(value);
+  if (form != ScalarForm::value) {
+    into.reset();
+    return form == ScalarForm::null;
+  }
+  switch (value.type()) {
+    case dom::element_type::INT64:
+      into = ScalarView{value.get_int64().value_unsafe()};
+      break;
     case dom::element_type::UINT64:
       into = ScalarView{static_cast<double>(value.get_uint64().value_unsafe())};
-      return true;
+      break;
     case dom::element_type::DOUBLE:
       into = ScalarView{value.get_double().value_unsafe()};
-      return true;
-    case dom::element_type::STRING:
-      into = ScalarView{value.get_string().value_unsafe()};
-      return true;
+      break;
     default:
-      return false;
+      into = ScalarView{value.get_string().value_unsafe()};
+      break;
   }
+  return true;
 }
 
 bool read_instrument_id(dom::element value, std::uint32_t& into) {
@@ -82,10 +98,9 @@ struct TimeMember {
 
 // False for a value to hand over.
 bool read_time(dom::element value, TimeMember& time) {
-  std::optional<ScalarView> scalar;
-  if (!read_scalar(value, scalar)) return false;
-  time = TimeMember{value, scalar.has_value()};
-  return true;
+  const ScalarForm form = scalar_form(value);
+  time = TimeMember{value, form == ScalarForm::value};
+  return form != ScalarForm::hand_over;
 }
 
 bool read_header(dom::element value, RecordFacts& facts, TimeMember& ts_event) {
