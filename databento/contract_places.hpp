@@ -11,24 +11,22 @@
 
 namespace kestrune {
 
-// A hash table with open addressing, built once a day and looked up once per kept quote.
+// A hash table with open addressing over the list, built once a day and asked once per kept
+// quote.
 class ContractPlaces {
  public:
-  ContractPlaces() = default;
-  // `contracts` are distinct.
+  // `contracts` are distinct and outlive the table.
   explicit ContractPlaces(std::span<const ContractKey> contracts);
-  // The place of a listed contract; a strike is matched by its bits, as quotes copy it.
-  std::uint32_t find(std::int32_t expiry, double strike) const;
+  // The place of a listed contract; a strike is matched by its bits, as quotes copy it. Quotes
+  // often come in list order, so `hint` and the place after it are tried first.
+  std::uint32_t find(std::int32_t expiry, double strike, std::uint32_t hint) const;
 
  private:
-  struct Slot {
-    double strike = 0;
-    std::int32_t expiry = 0;
-    std::uint32_t place = 0;  // plus one; 0 marks an empty slot
-  };
+  bool listed_at(std::size_t place, std::int32_t expiry, double strike) const;
   std::size_t slot_of(std::int32_t expiry, double strike) const;
 
-  std::vector<Slot> slots_;
+  std::span<const ContractKey> contracts_;
+  std::vector<std::uint32_t> slots_;  // a place plus one; 0 marks an empty slot
   unsigned shift_ = 64;
 };
 

@@ -35,13 +35,15 @@ std::expected<void, DatabentoError> read_records(BodyReader& body, RecordReader&
 }
 
 // Where a record's time puts it: its bar's minute of `day` when that minute lies in the
-// session and on the request's grid, else none. The time ends the bar: 09:31:00 belongs to the
-// bar of 09:30. Records of one bar share their time, so the last answer is kept.
+// session and on the request's grid, else kNoMinute. The time ends the bar: 09:31:00 belongs to
+// the bar of 09:30. Records of one bar share their time, so the last answer is kept.
 class SessionMinute {
  public:
+  static constexpr std::int64_t kNoMinute = -1;
+
   SessionMinute(std::int64_t day, const ChainRequest& request) : day_(day), request_(request) {}
 
-  std::optional<std::int64_t> operator()(std::int64_t time) {
+  std::int64_t operator()(std::int64_t time) {
     if (time != last_time_ || !known_) {
       last_ = minute_of(time);
       last_time_ = time;
@@ -51,14 +53,14 @@ class SessionMinute {
   }
 
  private:
-  std::optional<std::int64_t> minute_of(std::int64_t time) const {
+  std::int64_t minute_of(std::int64_t time) const {
     const EasternMinute local = utc_to_eastern(time);
     const std::int64_t bar = local.day * kMinutesPerDay + local.minute - 1;
     const std::int64_t minute = (bar % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
-    if ((bar - minute) / kMinutesPerDay != day_) return std::nullopt;
+    if ((bar - minute) / kMinutesPerDay != day_) return kNoMinute;
     const std::int64_t first = request_.session_start_minute;
-    if (minute < first || minute > request_.session_end_minute) return std::nullopt;
-    if ((minute - first) % request_.interval_minutes != 0) return std::nullopt;
+    if (minute < first || minute > request_.session_end_minute) return kNoMinute;
+    if ((minute - first) % request_.interval_minutes != 0) return kNoMinute;
     return minute;
   }
 
@@ -66,7 +68,7 @@ class SessionMinute {
   const ChainRequest& request_;
   bool known_ = false;
   std::int64_t last_time_ = 0;
-  std::optional<std::int64_t> last_;
+  std::int64_t last_ = kNoMinute;
 };
 
 DayContracts number_contracts(const std::unordered_map<std::uint32_t, OptionSymbol>& symbols) {
@@ -153,9 +155,9 @@ std::expected<void, DatabentoError> read_day_quotes(BodyReader& quotes, const Ch
     if (!facts.has_header || !facts.time || !facts.prices || !(facts.prices->ask > 0)) return;
     const DayInstrument* instrument = contracts.by_id.find(facts.instrument_id);
     if (!instrument) return;
-    const auto minute = session_minute(*facts.time);
-    if (!minute) return;
-    auto& bucket = rows.minutes[static_cast<std::size_t>(*minute)];
+    const std::int64_t minute = session_minute(*facts.time);
+    if (minute == SessionMinute::kNoMinute) return;
+    auto& bucket = rows.minutes[static_cast<std::size_t>(minute)];
     // Minutes carry much the same number of quotes: size for the largest one yet.
     if (bucket.empty()) bucket.reserve(largest_minute);
     const ContractKey& contract = contracts.keys[instrument->contract];
@@ -173,8 +175,10 @@ std::expected<void, DatabentoError> read_day_quotes(BodyReader& quotes, const Ch
     auto& bucket = rows.minutes[minute];
     if (bucket.empty()) continue;
     contract_of.clear();
+    std::uint32_t place = 0;
     for (const OptionQuote& quote : bucket) {
-      contract_of.push_back(places.find(quote.expiry, quote.strike));
+      place = places.find(quote.expiry, quote.strike, place);
+      contract_of.push_back(place);
     }
     const auto price =
         minute_parity_price(date, static_cast<std::uint16_t>(minute), contracts.keys, bucket,

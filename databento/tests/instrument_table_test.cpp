@@ -46,8 +46,14 @@ TEST(DatabentoContractPlaces, FindsEveryContractOfTheList) {
   }
   for (int k = 0; k < 100; ++k) contracts.push_back({19800, 0.01 * k});
   const ContractPlaces places(contracts);
-  for (std::size_t place = 0; place < contracts.size(); ++place) {
-    EXPECT_EQ(places.find(contracts[place].expiry, contracts[place].strike), place);
+  // Hints that are right, one short, far off and past the end.
+  const std::size_t size = contracts.size();
+  for (std::size_t place = 0; place < size; ++place) {
+    const ContractKey& key = contracts[place];
+    for (std::size_t hint : {place, place - 1, (place + size / 2) % size, size, size + 5}) {
+      EXPECT_EQ(places.find(key.expiry, key.strike, static_cast<std::uint32_t>(hint)), place)
+          << place << " hinted " << hint;
+    }
   }
 }
 
