@@ -55,8 +55,7 @@ struct DayContracts {
 struct FetchRows {
   RecordReader reader;
   // The current day's quotes of each minute as they will stand in its snapshot, in arrival order.
-  std::vector<decltype(ChainSnapshot::quotes)> minutes =
-      std::vector<decltype(ChainSnapshot::quotes)>(1440);
+  std::vector<QuoteList> minutes = std::vector<QuoteList>(1440);
   std::vector<ChainSnapshot> snapshots;  // of the days done, in time order
 };
 

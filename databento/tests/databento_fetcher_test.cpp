@@ -213,6 +213,42 @@ TEST(DatabentoFetcher, KeepsTheRecordsThatFitTheRequest) {
   EXPECT_EQ(*snapshots, expected);
 }
 
+TEST(DatabentoFetcher, AssemblesMinutesAsTheSnapshotAssemblyWould) {
+  const auto C = OptionType::call;
+  const auto P = OptionType::put;
+  const std::string definitions =
+      definition(1, "SPXW", kJan19, 4750, C) + definition(2, "SPXW", kJan19, 4750, P) +
+      definition(3, "SPXW", kJan19, 4800, C) + definition(4, "SPXW", kJan19, 4800, P);
+  const std::int64_t at_0931 = utc(2024, 1, 2, 14, 31);
+  const std::string quotes =
+      // Minutes out of order. In 09:32 a put far above its call makes the price negative.
+      quote(1, at_0931 + 60, 0, 0.05) + quote(2, at_0931 + 60, 5000, 5000) +
+      // In 09:33 a bid below 0 becomes 0, an ask not above 0 drops its quote, and a later
+      // quote of a side gives its mid while both stay.
+      quote(1, at_0931 + 120, -1, 5) + quote(2, at_0931 + 120, 0, 3) +
+      quote(3, at_0931 + 120, 1, 0) + quote(4, at_0931 + 120, 1, -2) +
+      quote(1, at_0931 + 120, 2, 4) + quote(1, at_0931, 12.0, 13.0) + quote(2, at_0931, 9.5, 10.5) +
+      quote(3, at_0931 + 180, 1, 0);  // 09:34 keeps no quote
+  FakeDatabentoServer server(small_market(kJan2, 1));
+  server.service().script({{200, definitions}, {200, quotes}});
+  RecordedWaits waits;
+  ChainRequest request = day_request(kJan2);
+  request.rate = 0;
+  request.dividend_yield = 0;
+  const auto snapshots = fetcher_for(server, waits).fetch(request);
+  ASSERT_TRUE(snapshots.has_value()) << snapshots.error().detail;
+  const std::vector<ChainSnapshot> expected = {
+      {{{4750, 12.0, 13.0, kJan19, C}, {4750, 9.5, 10.5, kJan19, P}}, kJan2, 570, 4752.5, 0, 0},
+      {{{4750, 0, 5, kJan19, C}, {4750, 0, 3, kJan19, P}, {4750, 2, 4, kJan19, C}},
+       kJan2,
+       572,
+       4751.5,
+       0,
+       0},
+  };
+  EXPECT_EQ(*snapshots, expected);
+}
+
 TEST(DatabentoFetcher, ADayWithoutContractsAsksForNoQuotes) {
   const std::vector<std::vector<FakeScript>> scripts = {
       {{422, std::string(R"({"detail":"No data for this range"})")}},
