@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 
+#include "databento/contract_places.hpp"
 #include "databento/option_symbol.hpp"
 #include "feed/eastern_time.hpp"
 
@@ -17,44 +17,33 @@ static_assert(kBodyLinePadding >= kRecordLinePadding, "lines are parsed where th
 
 constexpr std::int64_t kMinutesPerDay = 1440;
 
-// Lines are parsed in batches of about this many bytes.
-constexpr std::size_t kBatchBytes = 1 << 20;
-
 // Reads a body to its end, handing each line's facts to `use`. A line that fails to arrive
 // counts only after the lines before it, as when every line is read on its own.
-template <class Use>
 std::expected<void, DatabentoError> read_records(BodyReader& body, RecordReader& reader,
-                                                 Use&& use) {
-  const std::function<void(const RecordFacts&)> sink = std::ref(use);
+                                                 FactsSink use) {
   for (;;) {
-    auto line = read_body_line(body);
-    if (line && *line) reader.add_line(**line);
-    if (!line || !*line || reader.batch_bytes() >= kBatchBytes) {
-      if (auto read = reader.read_batch(sink); !read) {
-        return std::unexpected(DatabentoError::parse(std::move(read.error())));
-      }
+    auto lines = read_body_lines(body);
+    if (!lines) {
+      return std::unexpected(DatabentoError::unreachable(std::move(lines.error().url),
+                                                         std::move(lines.error().cause)));
     }
-    if (!line) {
-      return std::unexpected(
-          DatabentoError::unreachable(std::move(line.error().url), std::move(line.error().cause)));
+    if (!*lines) return {};
+    if (auto read = reader.read_lines(**lines, use); !read) {
+      return std::unexpected(DatabentoError::parse(std::move(read.error())));
     }
-    if (!*line) return {};
   }
 }
 
-// Where a record's time puts it: its bar's minute of `day`, or none outside that day. The
-// time ends the bar: 09:31:00 belongs to the bar of 09:30. Records of one bar share their
-// time, so the last answer is kept.
-class BarOfDay {
+// Where a record's time puts it: its bar's minute of `day` when that minute lies in the
+// session and on the request's grid, else none. The time ends the bar: 09:31:00 belongs to the
+// bar of 09:30. Records of one bar share their time, so the last answer is kept.
+class SessionMinute {
  public:
-  explicit BarOfDay(std::int64_t day) : day_(day) {}
+  SessionMinute(std::int64_t day, const ChainRequest& request) : day_(day), request_(request) {}
 
   std::optional<std::int64_t> operator()(std::int64_t time) {
     if (time != last_time_ || !known_) {
-      const EasternMinute local = utc_to_eastern(time);
-      const std::int64_t bar = local.day * kMinutesPerDay + local.minute - 1;
-      const std::int64_t minute = (bar % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
-      last_ = (bar - minute) / kMinutesPerDay == day_ ? std::optional(minute) : std::nullopt;
+      last_ = minute_of(time);
       last_time_ = time;
       known_ = true;
     }
@@ -62,7 +51,19 @@ class BarOfDay {
   }
 
  private:
+  std::optional<std::int64_t> minute_of(std::int64_t time) const {
+    const EasternMinute local = utc_to_eastern(time);
+    const std::int64_t bar = local.day * kMinutesPerDay + local.minute - 1;
+    const std::int64_t minute = (bar % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
+    if ((bar - minute) / kMinutesPerDay != day_) return std::nullopt;
+    const std::int64_t first = request_.session_start_minute;
+    if (minute < first || minute > request_.session_end_minute) return std::nullopt;
+    if ((minute - first) % request_.interval_minutes != 0) return std::nullopt;
+    return minute;
+  }
+
   std::int64_t day_;
+  const ChainRequest& request_;
   bool known_ = false;
   std::int64_t last_time_ = 0;
   std::optional<std::int64_t> last_;
@@ -91,12 +92,16 @@ DayContracts number_contracts(const std::unordered_map<std::uint32_t, OptionSymb
 InstrumentTable::InstrumentTable(std::size_t count) {
   const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, 2 * count));
   slots_.resize(capacity);
-  shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
+  bits_ = static_cast<unsigned>(std::countr_zero(capacity));
 }
 
 std::size_t InstrumentTable::slot_of(std::uint32_t id) const {
-  // Fibonacci hashing: instrument ids are often dense, and the top bits spread them.
-  return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> shift_);
+  // Instrument ids are often dense, and quotes often come in id order: an id's low bits place
+  // it, so neighbours share cache lines, and the bits above them, spread by Fibonacci hashing,
+  // move it, so that ids a table size apart do not collide.
+  const std::uint64_t high = bits_ < 32 ? id >> bits_ : 0;
+  const std::uint64_t spread = (high * 0x9E3779B97F4A7C15ull) >> (64 - bits_);
+  return static_cast<std::size_t>((id + spread) & (slots_.size() - 1));
 }
 
 void InstrumentTable::add(std::uint32_t id, DayInstrument instrument) {
@@ -121,7 +126,7 @@ std::expected<DayContracts, DatabentoError> read_day_contracts(BodyReader& defin
                                                                RecordReader& reader) {
   const std::int64_t last_expiry = day + request.max_dte;
   std::unordered_map<std::uint32_t, OptionSymbol> symbols;
-  auto read = read_records(definitions, reader, [&](const RecordFacts& facts) {
+  const auto use = [&](const RecordFacts& facts) {
     if (!facts.has_header || !facts.raw_symbol) return;
     const auto symbol = parse_option_symbol(*facts.raw_symbol);
     if (!symbol || symbol->root != request.option_root) return;
@@ -130,8 +135,10 @@ std::expected<DayContracts, DatabentoError> read_day_contracts(BodyReader& defin
     OptionSymbol kept = *symbol;
     kept.root = {};
     symbols.insert_or_assign(facts.instrument_id, kept);
-  });
-  if (!read) return std::unexpected(std::move(read.error()));
+  };
+  if (auto read = read_records(definitions, reader, use); !read) {
+    return std::unexpected(std::move(read.error()));
+  }
   return number_contracts(symbols);
 }
 
@@ -139,49 +146,44 @@ std::expected<void, DatabentoError> read_day_quotes(BodyReader& quotes, const Ch
                                                     std::int64_t day, const DayContracts& contracts,
                                                     FetchRows& rows) {
   const auto date = static_cast<std::int32_t>(day);
-  const std::int64_t first_minute = request.session_start_minute;
-  const std::int64_t last_minute = request.session_end_minute;
-  for (std::vector<MinuteQuote>& minute : rows.minutes) minute.clear();
+  for (auto& minute : rows.minutes) minute = {};
   std::size_t largest_minute = 0;
-  BarOfDay bar_of_day(day);
-  auto read = read_records(quotes, rows.reader, [&](const RecordFacts& facts) {
-    if (!facts.has_header || !facts.time) return;
+  SessionMinute session_minute(day, request);
+  const auto use = [&](const RecordFacts& facts) {
+    if (!facts.has_header || !facts.time || !facts.prices || !(facts.prices->ask > 0)) return;
     const DayInstrument* instrument = contracts.by_id.find(facts.instrument_id);
     if (!instrument) return;
-    const auto minute = bar_of_day(*facts.time);
-    if (!minute || *minute < first_minute || *minute > last_minute) return;
-    if ((*minute - first_minute) % request.interval_minutes != 0) return;
-    if (!facts.prices) return;
-    std::vector<MinuteQuote>& bucket = rows.minutes[static_cast<std::size_t>(*minute)];
+    const auto minute = session_minute(*facts.time);
+    if (!minute) return;
+    auto& bucket = rows.minutes[static_cast<std::size_t>(*minute)];
     // Minutes carry much the same number of quotes: size for the largest one yet.
     if (bucket.empty()) bucket.reserve(largest_minute);
-    bucket.push_back(
-        MinuteQuote{instrument->contract, instrument->right, facts.prices->bid, facts.prices->ask});
+    const ContractKey& contract = contracts.keys[instrument->contract];
+    // Prices are finite: a bid not above 0 is the assembly's 0.
+    const double bid = facts.prices->bid > 0 ? facts.prices->bid : 0.0;
+    bucket.push_back({contract.strike, bid, facts.prices->ask, contract.expiry, instrument->right});
     largest_minute = std::max(largest_minute, bucket.size());
-  });
-  if (!read) return std::unexpected(std::move(read.error()));
-  std::vector<QuoteRow> minute_rows;
-  std::vector<std::uint32_t> minute_contracts;
-  std::vector<PriceRow> prices;
+  };
+  if (auto read = read_records(quotes, rows.reader, use); !read) {
+    return std::unexpected(std::move(read.error()));
+  }
+  const ContractPlaces places(contracts.keys);
+  std::vector<std::uint32_t> contract_of;
   for (std::size_t minute = 0; minute < rows.minutes.size(); ++minute) {
-    std::vector<MinuteQuote>& bucket = rows.minutes[minute];
+    auto& bucket = rows.minutes[minute];
     if (bucket.empty()) continue;
-    minute_rows.clear();
-    minute_contracts.clear();
-    for (const MinuteQuote& quote : bucket) {
-      const ContractKey& contract = contracts.keys[quote.contract];
-      minute_rows.push_back(QuoteRow{date, static_cast<std::uint16_t>(minute), contract.strike,
-                                     quote.bid, quote.ask, contract.expiry, quote.right});
-      minute_contracts.push_back(quote.contract);
+    contract_of.clear();
+    for (const OptionQuote& quote : bucket) {
+      contract_of.push_back(places.find(quote.expiry, quote.strike));
     }
-    prices.clear();
-    append_parity_prices(date, contracts.keys, minute_rows, minute_contracts, request.rate,
-                         request.dividend_yield, prices);
-    for (ChainSnapshot& snapshot :
-         assemble_snapshots(minute_rows, prices, request.rate, request.dividend_yield)) {
-      rows.snapshots.push_back(std::move(snapshot));
+    const auto price =
+        minute_parity_price(date, static_cast<std::uint16_t>(minute), contracts.keys, bucket,
+                            contract_of, request.rate, request.dividend_yield);
+    if (price) {
+      rows.snapshots.push_back({std::move(bucket), date, static_cast<std::uint16_t>(minute), *price,
+                                request.rate, request.dividend_yield});
     }
-    bucket = {};  // its memory goes back before the next minute's snapshot
+    bucket = {};
   }
   return {};
 }

@@ -13,7 +13,6 @@
 #include "engine/chain.hpp"
 #include "engine/chain_request.hpp"
 #include "feed/body_reader.hpp"
-#include "feed/snapshot_assembly.hpp"
 
 namespace kestrune {
 
@@ -43,7 +42,7 @@ class InstrumentTable {
   std::size_t slot_of(std::uint32_t id) const;
 
   std::vector<Slot> slots_;
-  unsigned shift_ = 64;
+  unsigned bits_ = 0;  // log2 of the capacity
   std::size_t size_ = 0;
 };
 
@@ -52,21 +51,13 @@ struct DayContracts {
   InstrumentTable by_id;
 };
 
-// A quote of a minute as kept until the minute is assembled: its date and minute are the
-// minute's, its strike and expiry its contract's.
-struct MinuteQuote {
-  std::uint32_t contract = 0;
-  OptionType right = OptionType::call;
-  double bid = 0;
-  double ask = 0;
-};
-
 // The working data of one fetch, over all its days.
 struct FetchRows {
   RecordReader reader;
-  std::vector<std::vector<MinuteQuote>> minutes =
-      std::vector<std::vector<MinuteQuote>>(1440);  // the current day's, in arrival order
-  std::vector<ChainSnapshot> snapshots;             // of the days done, in time order
+  // The current day's quotes of each minute as they will stand in its snapshot, in arrival order.
+  std::vector<decltype(ChainSnapshot::quotes)> minutes =
+      std::vector<decltype(ChainSnapshot::quotes)>(1440);
+  std::vector<ChainSnapshot> snapshots;  // of the days done, in time order
 };
 
 // The contracts of the request's root that expire from `day` to `max_dte` days after it, from
@@ -77,10 +68,11 @@ std::expected<DayContracts, DatabentoError> read_day_contracts(BodyReader& defin
                                                                std::int64_t day,
                                                                RecordReader& reader);
 
-// Reads the quote rows of `day` (a record's time ends its minute; the minute must lie in the
-// session and on the request's grid; the first level must hold a bid and an ask), then appends
-// the day's snapshots: each minute's rows with its parity price, assembled. A minute at a time
-// gives what one assembly of the whole day's rows would, with a fraction of the memory.
+// Reads the quotes of `day` (a record's time ends its minute; the minute must lie in the session
+// and on the request's grid; the first level must hold a bid and an ask), then appends the
+// day's snapshots: each minute's quotes with its parity price, as assemble_snapshots would
+// assemble the day's quote and price rows. A quote whose ask is not above 0 is dropped as it
+// arrives: it gives no mid and the assembly would drop it.
 std::expected<void, DatabentoError> read_day_quotes(BodyReader& quotes, const ChainRequest& request,
                                                     std::int64_t day, const DayContracts& contracts,
                                                     FetchRows& rows);

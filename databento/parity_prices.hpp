@@ -9,10 +9,11 @@
 // above 0.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
-#include "feed/snapshot_assembly.hpp"
+#include "engine/chain.hpp"
 
 namespace kestrune {
 
@@ -24,12 +25,13 @@ struct ContractKey {
   friend auto operator<=>(const ContractKey&, const ContractKey&) = default;
 };
 
-// Appends the price rows of `date`, minutes ascending. `quotes` are the day's rows in arrival
-// order, all of `date` with minutes below 1440, and `contract_of[i]` is the place of
-// `quotes[i]`'s contract.
-void append_parity_prices(std::int32_t date, std::span<const ContractKey> contracts,
-                          std::span<const QuoteRow> quotes,
-                          std::span<const std::uint32_t> contract_of, double rate,
-                          double dividend_yield, std::vector<PriceRow>& prices);
+// The price of one minute of `date`, from that minute's quotes in arrival order;
+// `contract_of[i]` is the place of `quotes[i]`'s contract. None when no contract has both mids
+// or the price is not finite and above 0.
+std::optional<double> minute_parity_price(std::int32_t date, std::uint16_t minute,
+                                          std::span<const ContractKey> contracts,
+                                          std::span<const OptionQuote> quotes,
+                                          std::span<const std::uint32_t> contract_of, double rate,
+                                          double dividend_yield);
 
 }  // namespace kestrune

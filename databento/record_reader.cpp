@@ -3,9 +3,10 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,12 +24,8 @@ constexpr std::size_t kInitialCapacity = 64 * 1024;
 constexpr std::size_t kBatchCapacity = 1 << 20;
 constexpr std::size_t kNone = std::string_view::npos;
 
-// JSON's white space: what may stand between documents of a batch.
-bool json_blank(std::string_view text) {
-  for (char c : text) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
-  }
-  return true;
+bool json_white_space(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
 // A known member met once; a second meeting sends the line to the json/ reader.
@@ -77,7 +74,20 @@ bool read_instrument_id(dom::element value, std::uint32_t& into) {
   return false;
 }
 
-bool read_header(dom::element value, RecordFacts& facts, std::optional<ScalarView>& ts_event) {
+// A time member: kept as its element, read only when it is the one that counts; false for a
+// value to hand over. Null counts as absent.
+bool read_time(dom::element value, std::optional<dom::element>& time) {
+  std::optional<ScalarView> scalar;
+  if (!read_scalar(value, scalar)) return false;
+  if (scalar) {
+    time = value;
+  } else {
+    time.reset();
+  }
+  return true;
+}
+
+bool read_header(dom::element value, RecordFacts& facts, std::optional<dom::element>& ts_event) {
   if (value.type() == dom::element_type::NULL_VALUE) return true;
   dom::object object;
   if (value.get(object) != simdjson::SUCCESS) return false;
@@ -85,7 +95,7 @@ bool read_header(dom::element value, RecordFacts& facts, std::optional<ScalarVie
   bool seen_id = false;
   for (const dom::key_value_pair member : object) {
     if (member.key == "ts_event") {
-      if (!first_visit(seen_event) || !read_scalar(member.value, ts_event)) return false;
+      if (!first_visit(seen_event) || !read_time(member.value, ts_event)) return false;
     } else if (member.key == "instrument_id") {
       if (!first_visit(seen_id) || !read_instrument_id(member.value, facts.instrument_id)) {
         return false;
@@ -96,9 +106,26 @@ bool read_header(dom::element value, RecordFacts& facts, std::optional<ScalarVie
   return seen_id;
 }
 
+// A level's price, NaN for none: prices are finite. A plain double keeps the hot path in
+// registers.
+constexpr double kNoPrice = std::numeric_limits<double>::quiet_NaN();
+
+// A price member; false for a value to hand over. Texts, the service's form, go straight to
+// their reading.
+bool read_price(dom::element value, double& price) {
+  if (value.type() == dom::element_type::STRING) {
+    price = price_from_text(value.get_string().value_unsafe()).value_or(kNoPrice);
+    return true;
+  }
+  std::optional<ScalarView> scalar;
+  if (!read_scalar(value, scalar)) return false;
+  price = price_from_scalar(scalar).value_or(kNoPrice);
+  return true;
+}
+
 struct FirstLevel {
-  std::optional<ScalarView> bid;
-  std::optional<ScalarView> ask;
+  double bid = kNoPrice;
+  double ask = kNoPrice;
 };
 
 bool read_level(dom::element value, FirstLevel& level) {
@@ -108,9 +135,9 @@ bool read_level(dom::element value, FirstLevel& level) {
   bool seen_ask = false;
   for (const dom::key_value_pair member : object) {
     if (member.key == "bid_px") {
-      if (!first_visit(seen_bid) || !read_scalar(member.value, level.bid)) return false;
+      if (!first_visit(seen_bid) || !read_price(member.value, level.bid)) return false;
     } else if (member.key == "ask_px") {
-      if (!first_visit(seen_ask) || !read_scalar(member.value, level.ask)) return false;
+      if (!first_visit(seen_ask) || !read_price(member.value, level.ask)) return false;
     }
   }
   return true;
@@ -128,15 +155,45 @@ bool read_levels(dom::element value, std::optional<FirstLevel>& first) {
   return true;
 }
 
-bool read_fast(dom::element root, RecordFacts& facts) {
+// The instants of time values, the last text's kept: the records of one bar share their time.
+class Instants {
+ public:
+  // `time` holds a Scalar.
+  void read(dom::element time, std::optional<std::int64_t>& into) {
+    if (time.type() != dom::element_type::STRING) {
+      std::optional<ScalarView> scalar;
+      read_scalar(time, scalar);
+      into = instant_from_scalar(*scalar);
+      return;
+    }
+    const std::string_view text = time.get_string().value_unsafe();
+    if (text != std::string_view(last_text_.data(), last_size_)) {
+      if (text.size() > last_text_.size()) {
+        into = instant_from_text(text);
+        return;
+      }
+      std::memcpy(last_text_.data(), text.data(), text.size());
+      last_size_ = text.size();
+      last_ = instant_from_text(text);
+    }
+    into = last_;
+  }
+
+ private:
+  std::array<char, 24> last_text_{};
+  std::size_t last_size_ = 0;
+  std::optional<std::int64_t> last_ = instant_from_text({});
+};
+
+bool read_fast(dom::element root, RecordFacts& facts, Instants& instants) {
   dom::object object;
   if (root.get(object) != simdjson::SUCCESS) return false;
   bool seen_hd = false;
   bool seen_symbol = false;
   bool seen_recv = false;
   bool seen_levels = false;
-  std::optional<ScalarView> ts_recv;
-  std::optional<ScalarView> ts_event;
+  std::optional<dom::element> ts_recv;
+  std::optional<dom::element> ts_event;
   std::optional<FirstLevel> first_level;
   for (const dom::key_value_pair member : object) {
     const std::string_view key = member.key;
@@ -150,20 +207,18 @@ bool read_fast(dom::element root, RecordFacts& facts) {
         return false;
       }
     } else if (key == "ts_recv") {
-      if (!first_visit(seen_recv) || !read_scalar(member.value, ts_recv)) return false;
+      if (!first_visit(seen_recv) || !read_time(member.value, ts_recv)) return false;
     } else if (key == "levels") {
       if (!first_visit(seen_levels) || !read_levels(member.value, first_level)) return false;
     }
   }
   if (ts_recv) {
-    facts.time = instant_from_scalar(*ts_recv);
+    instants.read(*ts_recv, facts.time);
   } else if (ts_event) {
-    facts.time = instant_from_scalar(*ts_event);
+    instants.read(*ts_event, facts.time);
   }
-  if (first_level) {
-    const auto bid = price_from_scalar(first_level->bid);
-    const auto ask = price_from_scalar(first_level->ask);
-    if (bid && ask) facts.prices = LevelPrices{*bid, *ask};
+  if (first_level && !std::isnan(first_level->bid) && !std::isnan(first_level->ask)) {
+    facts.prices = LevelPrices{first_level->bid, first_level->ask};
   }
   return true;
 }
@@ -172,6 +227,7 @@ bool read_fast(dom::element root, RecordFacts& facts) {
 
 struct RecordReader::Parser {
   dom::parser parser;
+  Instants instants;
   std::vector<char> padded;  // the line copied with the padding simdjson reads past its end
 
   Parser() {
@@ -191,59 +247,44 @@ struct RecordReader::Parser {
       return std::nullopt;
     }
     RecordFacts facts;
-    if (!read_fast(root, facts)) return std::nullopt;
+    if (!read_fast(root, facts, instants)) return std::nullopt;
     return facts;
   }
 
-  // A document read, not yet handed on: it counts only once the next document is seen to start
-  // on a later line (or nothing but white space follows it).
-  struct Pending {
-    std::size_t line_start = 0;
-    RecordFacts facts;
-    std::string symbol;  // the next document's parse overwrites the parser's strings
-  };
-
-  // Hands on the documents of `text` that stand alone on their lines, each read the fast way;
+  // Hands on the documents of `block` that stand alone on their lines, each read the fast way;
   // answers where the lines the fast way could not take begin (kNone when it took them all).
-  // `line_ends` holds where each line's line feed stands.
-  std::size_t read_documents(std::string_view text, std::span<const std::size_t> line_ends,
-                             const std::function<void(const RecordFacts&)>& use) {
+  // A document stands alone when white space with a line feed parts it from the next one and
+  // it holds no line feed itself.
+  std::size_t read_documents(std::string_view block, FactsSink use) {
     dom::document_stream documents;
-    if (parser.parse_many(text.data(), text.size(), std::max(text.size(), kBatchCapacity))
+    // The block is one batch, so it is parsed on this thread.
+    if (parser.parse_many(block.data(), block.size(), std::max(block.size(), kBatchCapacity))
             .get(documents) != simdjson::SUCCESS) {
       return 0;
     }
-    std::optional<Pending> pending;
-    const auto hand_on = [&] {
-      if (!pending) return;
-      if (pending->facts.raw_symbol) pending->facts.raw_symbol = pending->symbol;
-      use(pending->facts);
-      pending.reset();
-    };
-    const auto unsure_from = [&] { return pending ? pending->line_start : 0; };
-    std::size_t done = 0;  // bytes before this are handed on or pending
-    std::size_t line = 0;  // the line `done` lies in
+    std::size_t unsure = 0;  // where the first line not handed on begins
+    std::size_t next = 0;    // where the next document must begin
+    while (next < block.size() && json_white_space(block[next])) ++next;
     for (auto it = documents.begin(); it != documents.end(); ++it) {
       dom::element root;
-      if ((*it).get(root) != simdjson::SUCCESS) return unsure_from();
+      if ((*it).get(root) != simdjson::SUCCESS) return unsure;
       const std::size_t start = it.current_index();
-      if (!json_blank(text.substr(done, start - done))) return unsure_from();
-      const std::size_t previous_line = line;
-      while (line_ends[line] < start) ++line;
-      if (pending && line == previous_line) return unsure_from();
-      hand_on();
-      const std::size_t line_start = line == 0 ? 0 : line_ends[line - 1] + 1;
-      if (text[start] != '{') return line_start;
-      const std::size_t end = start + it.source().size();
-      if (end > line_ends[line]) return line_start;
+      if (start != next || block[start] != '{') return unsure;
+      const std::string_view source = it.source();
+      if (std::memchr(source.data(), '\n', source.size()) != nullptr) return unsure;
+      std::size_t after = start + source.size();
+      std::size_t line_feed = kNone;
+      for (; after < block.size() && json_white_space(block[after]); ++after) {
+        if (block[after] == '\n' && line_feed == kNone) line_feed = after;
+      }
+      if (line_feed == kNone && after < block.size()) return unsure;
       RecordFacts facts;
-      if (!read_fast(root, facts)) return line_start;
-      pending = Pending{line_start, facts, std::string(facts.raw_symbol.value_or(""))};
-      done = end;
+      if (!read_fast(root, facts, instants)) return unsure;
+      use(facts);
+      unsure = line_feed == kNone ? block.size() : line_feed + 1;
+      next = after;
     }
-    if (!json_blank(text.substr(done))) return unsure_from();
-    hand_on();
-    return kNone;
+    return next == block.size() ? kNone : unsure;
   }
 };
 
@@ -273,29 +314,19 @@ std::expected<RecordFacts, std::string> RecordReader::read_padded(std::string_vi
   return read_slowly(line);
 }
 
-void RecordReader::add_line(std::string_view line) {
-  const std::size_t needed = batch_used_ + line.size() + 1 + simdjson::SIMDJSON_PADDING;
-  if (batch_.size() < needed) batch_.resize(std::max(needed, 2 * batch_.size()));
-  std::memcpy(batch_.data() + batch_used_, line.data(), line.size());
-  batch_used_ += line.size();
-  line_ends_.push_back(batch_used_);
-  batch_[batch_used_++] = '\n';
-}
-
-std::expected<void, std::string> RecordReader::read_batch(
-    const std::function<void(const RecordFacts&)>& use) {
-  const std::string_view text(batch_.data(), batch_used_);
-  batch_used_ = 0;
-  if (text.empty()) return {};
-  std::size_t from = parser_->read_documents(text, line_ends_, use);
-  line_ends_.clear();
-  // The rest line by line: every line is followed by the rest of the batch and its padding.
-  while (from < text.size()) {
-    const std::size_t end = text.find('\n', from);
-    auto facts = read_padded(text.substr(from, end - from));
+std::expected<void, std::string> RecordReader::read_lines(std::string_view block, FactsSink use) {
+  if (block.empty()) return {};
+  std::size_t from = parser_->read_documents(block, use);
+  // The rest line by line: every line is followed by the rest of the block and its padding.
+  while (from < block.size()) {
+    const std::size_t feed = block.find('\n', from);
+    std::size_t end = feed == std::string_view::npos ? block.size() : feed;
+    const std::size_t next = end == block.size() ? end : end + 1;
+    if (end > from && block[end - 1] == '\r') --end;
+    auto facts = read_padded(block.substr(from, end - from));
     if (!facts) return std::unexpected(std::move(facts.error()));
     use(*facts);
-    from = end + 1;
+    from = next;
   }
   return {};
 }

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,9 +34,24 @@ struct RecordFacts {
 // The facts of a record read by the json/ reader; the symbol's view points into `record`.
 RecordFacts record_facts(const Record& record);
 
+// A view of something to call with each line's facts; what it views must outlive it.
+class FactsSink {
+ public:
+  template <class Use>
+  FactsSink(const Use& use)  // implicit, so that a lambda can be passed where a sink is asked
+      : use_(&use), call_([](const void* use, const RecordFacts& facts) {
+          (*static_cast<const Use*>(use))(facts);
+        }) {}
+  void operator()(const RecordFacts& facts) const { call_(use_, facts); }
+
+ private:
+  const void* use_;
+  void (*call_)(const void*, const RecordFacts&);
+};
+
 // One reader per call: it keeps its parser and buffers between lines, so a line costs no
-// allocation. Lines are read one at a time, or gathered into a batch that one simdjson parse
-// reads at once, which is much cheaper per line. Not shared between threads.
+// allocation. Lines are read one at a time, or as a block of whole lines that one simdjson parse
+// reads where they lie, which is much cheaper per line. Not shared between threads.
 class RecordReader {
  public:
   RecordReader();
@@ -51,13 +65,12 @@ class RecordReader {
   // it lies.
   std::expected<RecordFacts, std::string> read_padded(std::string_view line);
 
-  // Gathers a line (without its line feed) for read_batch.
-  void add_line(std::string_view line);
-  std::size_t batch_bytes() const { return batch_used_; }
-  // Calls `use` with the facts of every gathered line in order, the symbol's view living until
-  // `use` returns; lines of white space only may be passed over. The first line that is not a
-  // record ends the read with its message. The batch is empty afterwards.
-  std::expected<void, std::string> read_batch(const std::function<void(const RecordFacts&)>& use);
+  // Calls `use` with the facts of every line of `block` in order, the symbol's view living
+  // until `use` returns; lines of white space only may be passed over. The block holds whole
+  // lines, each ended by "\n" or "\r\n" but perhaps the last, and at least kRecordLinePadding
+  // readable bytes follow it. The first line that is not a record ends the read with its
+  // message.
+  std::expected<void, std::string> read_lines(std::string_view block, FactsSink use);
 
   // How many lines went to the json/ reader.
   std::uint64_t handed_over() const { return handed_over_; }
@@ -69,9 +82,6 @@ class RecordReader {
   std::unique_ptr<Parser> parser_;
   Record fallback_;  // the last record the json/ reader read; the facts may point into it
   std::uint64_t handed_over_ = 0;
-  std::vector<char> batch_;  // gathered lines, each ended by a line feed, then the padding
-  std::size_t batch_used_ = 0;
-  std::vector<std::size_t> line_ends_;  // where each gathered line's line feed stands
 };
 
 }  // namespace kestrune

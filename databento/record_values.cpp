@@ -25,26 +25,17 @@ std::string_view trimmed(std::string_view text) {
   return trim_unicode_white_space(text);
 }
 
-// The value of a text of 1 to 18 ASCII digits and nothing else, the form the service writes
-// its prices and times in; none for any other text, which then takes the general way.
-std::optional<std::int64_t> plain_digits(std::string_view text) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  std::int64_t value = 0;
-  for (char c : text) {
-    const auto digit = static_cast<unsigned char>(c - '0');
-    if (digit > 9) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 std::optional<double> fixed_point_price(std::int64_t units) {
   if (units == kUndefinedPrice) return std::nullopt;
   return static_cast<double>(units) / kPriceScale;
 }
 
-std::optional<double> price_from_text(std::string_view text) {
-  if (const auto units = plain_digits(text)) return fixed_point_price(*units);
+// The value of a text before the checks every price gets.
+std::optional<double> price_of_text(std::string_view text) {
+  if (const auto units = read_plain_digits(text)) {
+    if (*units > static_cast<std::uint64_t>(kUndefinedPrice)) return std::nullopt;
+    return fixed_point_price(static_cast<std::int64_t>(*units));
+  }
   text = trimmed(text);
   if (text.find('.') != std::string_view::npos) return read_decimal_text(text);
   const auto units = read_i64_text(text);
@@ -76,7 +67,7 @@ std::optional<double> price_from_scalar(const std::optional<ScalarView>& scalar)
   } else if (const auto* number = std::get_if<double>(&*scalar)) {
     price = *number;
   } else {
-    price = price_from_text(std::get<std::string_view>(*scalar));
+    price = price_of_text(std::get<std::string_view>(*scalar));
   }
   if (!price || !std::isfinite(*price) || !(std::fabs(*price) < kPriceLimit)) return std::nullopt;
   return price;
@@ -96,14 +87,11 @@ std::optional<std::int64_t> instant_from_scalar(const ScalarView& scalar) {
     return floor_seconds(saturating_i64(*nanos));
   }
   const std::string_view text = std::get<std::string_view>(scalar);
-  // Nanoseconds since 1970 run to 19 digits: the last one is added with care.
-  if (const auto leading = plain_digits(text.substr(0, text.size() - 1))) {
-    const auto last = static_cast<unsigned char>(text.back() - '0');
-    std::int64_t nanos = 0;
-    if (last <= 9 && !__builtin_mul_overflow(*leading, 10, &nanos) &&
-        !__builtin_add_overflow(nanos, last, &nanos)) {
-      return floor_seconds(nanos);
+  if (const auto digits = read_plain_digits(text)) {
+    if (*digits > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
     }
+    return floor_seconds(static_cast<std::int64_t>(*digits));
   }
   if (text.find('T') != std::string_view::npos) return parse_utc_timestamp(text);
   const auto nanos = read_i64_text(trimmed(text));

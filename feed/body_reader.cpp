@@ -163,58 +163,91 @@ std::expected<std::string, HttpFailure> read_body_text(HttpResponse response) {
   return text;
 }
 
-std::expected<std::optional<std::string_view>, HttpFailure> read_body_line(BodyReader& reader) {
-  std::string& buffer = reader.buffer_;
+std::expected<std::size_t, HttpFailure> BodyReader::await_line_feed() {
   const auto fail = [&](std::string cause) {
-    return std::unexpected(HttpFailure{reader.url_, std::move(cause)});
+    return std::unexpected(HttpFailure{url_, std::move(cause)});
   };
   for (;;) {
-    const char* data = buffer.data();
-    const auto* feed = static_cast<const char*>(
-        std::memchr(data + reader.scan_from_, '\n', reader.data_end_ - reader.scan_from_));
-    std::size_t line_end = 0;
-    std::size_t next_start = 0;
-    if (feed != nullptr) {
-      line_end = static_cast<std::size_t>(feed - data);
-      next_start = line_end + 1;
-      if (line_end > reader.line_start_ && data[line_end - 1] == '\r') --line_end;
-    } else if (reader.at_end_) {
-      if (reader.line_start_ == reader.data_end_) return std::nullopt;
-      line_end = next_start = reader.data_end_;
-    }
-    if (feed != nullptr || reader.at_end_) {
-      const std::string_view line(data + reader.line_start_, line_end - reader.line_start_);
-      reader.line_start_ = reader.scan_from_ = next_start;
-      if (!valid_utf8(line)) return fail("response body line is not valid UTF-8");
-      return line;
-    }
+    const char* data = buffer_.data();
+    const auto* feed =
+        static_cast<const char*>(std::memchr(data + scan_from_, '\n', data_end_ - scan_from_));
+    if (feed != nullptr) return static_cast<std::size_t>(feed - data);
+    if (at_end_) return data_end_;
 
-    reader.scan_from_ = reader.data_end_;
-    const std::size_t partial = reader.data_end_ - reader.line_start_;
-    if (partial > reader.limits_.line_bytes) {
-      return fail("response body line is over the limit of " +
-                  size_text(reader.limits_.line_bytes));
+    scan_from_ = data_end_;
+    const std::size_t partial = data_end_ - line_start_;
+    if (partial > limits_.line_bytes) {
+      return fail("response body line is over the limit of " + size_text(limits_.line_bytes));
     }
     // Keep the partial line at the front, and room for a read and the padding behind it.
-    if (reader.line_start_ > 0) {
-      std::memmove(buffer.data(), buffer.data() + reader.line_start_, partial);
-      reader.line_start_ = 0;
-      reader.scan_from_ = reader.data_end_ = partial;
+    if (line_start_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + line_start_, partial);
+      line_start_ = 0;
+      scan_from_ = data_end_ = partial;
     }
-    if (buffer.size() < partial + kLineBufferBytes / 2 + kBodyLinePadding) {
-      buffer.resize(std::max(kLineBufferBytes, 2 * partial) + kBodyLinePadding);
+    if (buffer_.size() < partial + kLineBufferBytes / 2 + kBodyLinePadding) {
+      buffer_.resize(std::max(kLineBufferBytes, 2 * partial) + kBodyLinePadding);
     }
-    const std::size_t room = buffer.size() - kBodyLinePadding - reader.data_end_;
-    const auto n = reader.read_decoded(std::span(buffer.data() + reader.data_end_, room));
+    const std::size_t room = buffer_.size() - kBodyLinePadding - data_end_;
+    const auto n = read_decoded(std::span(buffer_.data() + data_end_, room));
     if (!n) return fail(n.error());
-    reader.at_end_ = *n == 0;
-    reader.data_end_ += *n;
-    reader.decoded_bytes_ += *n;
-    if (reader.decoded_bytes_ > reader.limits_.lines_total_bytes) {
-      return fail("response body is over the limit of " +
-                  size_text(reader.limits_.lines_total_bytes) + " for a body read by lines");
+    at_end_ = *n == 0;
+    data_end_ += *n;
+    decoded_bytes_ += *n;
+    if (decoded_bytes_ > limits_.lines_total_bytes) {
+      return fail("response body is over the limit of " + size_text(limits_.lines_total_bytes) +
+                  " for a body read by lines");
     }
   }
+}
+
+std::expected<std::optional<std::string_view>, HttpFailure> read_body_line(BodyReader& reader) {
+  const auto feed = reader.await_line_feed();
+  if (!feed) return std::unexpected(feed.error());
+  std::size_t line_end = *feed;
+  std::size_t next_start = line_end + 1;
+  if (*feed == reader.data_end_) {
+    if (reader.line_start_ == reader.data_end_) return std::nullopt;
+    next_start = line_end;
+  } else if (line_end > reader.line_start_ && reader.buffer_[line_end - 1] == '\r') {
+    --line_end;
+  }
+  const std::string_view line(reader.buffer_.data() + reader.line_start_,
+                              line_end - reader.line_start_);
+  reader.line_start_ = reader.scan_from_ = next_start;
+  if (!valid_utf8(line)) {
+    return std::unexpected(HttpFailure{reader.url_, "response body line is not valid UTF-8"});
+  }
+  return line;
+}
+
+std::expected<std::optional<std::string_view>, HttpFailure> read_body_lines(BodyReader& reader) {
+  const auto feed = reader.await_line_feed();
+  if (!feed) return std::unexpected(feed.error());
+  const char* data = reader.buffer_.data();
+  std::size_t end = reader.data_end_;
+  if (*feed == reader.data_end_) {
+    if (reader.line_start_ == reader.data_end_) return std::nullopt;
+  } else if (!reader.at_end_) {
+    const auto* last = static_cast<const char*>(memrchr(data + *feed, '\n', end - *feed));
+    end = static_cast<std::size_t>(last - data) + 1;
+  }
+  std::string_view block(data + reader.line_start_, end - reader.line_start_);
+  if (!valid_utf8(block)) {
+    // The lines before the first invalid one go out now; that one fails on the next read, as
+    // when the lines are read one at a time.
+    std::size_t valid = 0;
+    for (;;) {
+      const std::size_t feed_at = block.find('\n', valid);
+      const std::size_t next = feed_at == std::string_view::npos ? block.size() : feed_at + 1;
+      if (!valid_utf8(block.substr(valid, next - valid))) break;
+      valid = next;
+    }
+    if (valid == 0) return read_body_line(reader);
+    block = block.substr(0, valid);
+  }
+  reader.line_start_ = reader.scan_from_ = reader.line_start_ + block.size();
+  return block;
 }
 
 }  // namespace kestrune

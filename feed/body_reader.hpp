@@ -29,6 +29,11 @@ class BodyReader {
   friend std::expected<std::string, HttpFailure> read_body_text(HttpResponse response);
   friend std::expected<std::optional<std::string_view>, HttpFailure> read_body_line(
       BodyReader& reader);
+  friend std::expected<std::optional<std::string_view>, HttpFailure> read_body_lines(
+      BodyReader& reader);
+  // Where the next line feed stands, reading on until one arrives; data_end_ when the body ends
+  // without one.
+  std::expected<std::size_t, HttpFailure> await_line_feed();
   // Decoded bytes past the line buffer.
   std::expected<std::size_t, std::string> read_decoded(std::span<char> into);
   BodyReader(std::string url, std::unique_ptr<BodyDecoder> decoder, BodyLimits limits);
@@ -53,6 +58,13 @@ std::expected<std::string, HttpFailure> read_body_text(HttpResponse response);
 // feed; none at the end of the body. The view is valid until the next read, and at least
 // kBodyLinePadding readable bytes follow it (for parsers that read past the end).
 std::expected<std::optional<std::string_view>, HttpFailure> read_body_line(BodyReader& reader);
+
+// The next lines as one block, as many whole lines as have arrived, each with its "\n" or
+// "\r\n" (the body's last line may lack it); none at the end of the body. The lines and any
+// failure are those read_body_line gives, in the same order: a failing line fails the read
+// after the block of lines before it. Valid until the next read, and at least kBodyLinePadding
+// readable bytes follow it.
+std::expected<std::optional<std::string_view>, HttpFailure> read_body_lines(BodyReader& reader);
 
 inline constexpr std::size_t kBodyLinePadding = 64;
 

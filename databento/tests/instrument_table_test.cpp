@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
+#include "databento/contract_places.hpp"
 #include "databento/day_records.hpp"
 
 namespace kestrune {
@@ -33,6 +35,20 @@ TEST(DatabentoInstrumentTable, FindsEveryIdAddedAndNoOther) {
   }
   EXPECT_EQ(InstrumentTable().find(1), nullptr);
   EXPECT_EQ(InstrumentTable(0).find(0), nullptr);
+}
+
+TEST(DatabentoContractPlaces, FindsEveryContractOfTheList) {
+  // Many strikes of one expiry, the same strikes on other expiries, strikes apart by a cent,
+  // and an expiry before 1970.
+  std::vector<ContractKey> contracts;
+  for (std::int32_t expiry : {-3, 19724, 19725, 19731}) {
+    for (int k = 0; k < 700; ++k) contracts.push_back({expiry, 4000 + 5.0 * k});
+  }
+  for (int k = 0; k < 100; ++k) contracts.push_back({19800, 0.01 * k});
+  const ContractPlaces places(contracts);
+  for (std::size_t place = 0; place < contracts.size(); ++place) {
+    EXPECT_EQ(places.find(contracts[place].expiry, contracts[place].strike), place);
+  }
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ std::string shown(const RecordFacts& facts) {
 }
 
 // What reading lines comes to: the facts handed on, then the error that ended the reading.
-// Facts of nothing at all (blank lines, "{}") are left out: a batch may pass blank lines over.
+// Facts of nothing at all (blank lines, "{}") are left out: a block may pass blank lines over.
 struct Reading {
   std::vector<std::string> facts;
   std::optional<std::string> error;
@@ -146,44 +146,55 @@ Reading one_at_a_time(const std::vector<std::string>& lines) {
   return reading;
 }
 
-Reading in_a_batch(RecordReader& reader, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) reader.add_line(line);
+// The lines as one block, each ended by `line_end` but the last, which ends with `last_end`.
+Reading in_a_block(RecordReader& reader, const std::vector<std::string>& lines,
+                   std::string_view line_end = "\n", std::string_view last_end = "\n") {
+  std::string block;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    block += lines[i];
+    block += i + 1 < lines.size() ? line_end : last_end;
+  }
+  const std::size_t size = block.size();
+  block.append(kRecordLinePadding, '}');
   Reading reading;
-  const auto read = reader.read_batch([&](const RecordFacts& facts) {
+  const auto use = [&](const RecordFacts& facts) {
     if (facts != RecordFacts{}) reading.facts.push_back(shown(facts));
-  });
+  };
+  const auto read = reader.read_lines(std::string_view(block).substr(0, size), use);
   if (!read) reading.error = read.error();
   return reading;
 }
 
-TEST(DatabentoRecordReader, BatchesAgreeWithTheJsonReaderLineByLine) {
+TEST(DatabentoRecordReader, BlocksAgreeWithTheJsonReaderLineByLine) {
   RecordReader reader;
-  std::vector<std::vector<std::string>> batches = {kUsualLines, kOddLines, {}};
+  std::vector<std::vector<std::string>> blocks = {kUsualLines, kOddLines, {}};
   for (const std::string& odd : kOddLines) {
     std::vector<std::string> lines = kUsualLines;
     lines.push_back(odd);
     lines.push_back(kUsualLines[0]);
-    batches.push_back(lines);
-    batches.push_back({odd});
-    batches.push_back({kUsualLines[4], odd, odd, kUsualLines[0]});
+    blocks.push_back(lines);
+    blocks.push_back({odd});
+    blocks.push_back({kUsualLines[4], odd, odd, kUsualLines[0]});
   }
   // Documents that share a line, or spread over several, or follow a line that is cut short.
-  batches.push_back({R"({"hd":{"instrument_id":1}} {"hd":{"instrument_id":2}})"});
-  batches.push_back({"{\"hd\":{\"instrument_id\":1}}\r{\"hd\":{\"instrument_id\":2}}", "{}"});
-  batches.push_back({"{\"hd\":", "{\"instrument_id\":1}}", kUsualLines[0]});
-  batches.push_back({kUsualLines[0], R"({"hd":{"instrument_id":1})"});
-  batches.push_back({kUsualLines[0], "   ", "\t", kUsualLines[0], " 5 "});
-  for (const auto& lines : batches) {
+  blocks.push_back({R"({"hd":{"instrument_id":1}} {"hd":{"instrument_id":2}})"});
+  blocks.push_back({"{\"hd\":{\"instrument_id\":1}}\r{\"hd\":{\"instrument_id\":2}}", "{}"});
+  blocks.push_back({"{\"hd\":", "{\"instrument_id\":1}}", kUsualLines[0]});
+  blocks.push_back({kUsualLines[0], R"({"hd":{"instrument_id":1})"});
+  blocks.push_back({kUsualLines[0], "   ", "\t", kUsualLines[0], " 5 "});
+  for (const auto& lines : blocks) {
     std::string joined;
     for (const std::string& line : lines) joined += line + "\n";
-    EXPECT_EQ(in_a_batch(reader, lines), one_at_a_time(lines)) << joined;
+    const Reading expected = one_at_a_time(lines);
+    EXPECT_EQ(in_a_block(reader, lines), expected) << joined;
+    EXPECT_EQ(in_a_block(reader, lines, "\r\n", ""), expected) << "CRLF, none last: " << joined;
   }
 }
 
 TEST(DatabentoRecordReader, TakesTheUsualShapeItself) {
   RecordReader reader;
   for (const std::string& line : kUsualLines) ASSERT_TRUE(reader.read(line).has_value()) << line;
-  EXPECT_EQ(in_a_batch(reader, kUsualLines), one_at_a_time(kUsualLines));
+  EXPECT_EQ(in_a_block(reader, kUsualLines), one_at_a_time(kUsualLines));
   EXPECT_EQ(reader.handed_over(), 0u);
 }
 

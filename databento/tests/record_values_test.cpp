@@ -37,6 +37,18 @@ TEST(DatabentoPrice, FromEveryScalarForm) {
       {ScalarView{kInf}, std::nullopt},
       {ScalarView{kNaN}, std::nullopt},
       {ScalarView{"4500250000000"}, 4500.25},
+      {ScalarView{"0004500250000000"}, 4500.25},
+      {ScalarView{"12345678"}, 0.012345678},
+      {ScalarView{"0"}, 0.0},
+      {ScalarView{"999999999000000000"}, 999999999.0},
+      {ScalarView{"1234567890123456789"}, std::nullopt},
+      {ScalarView{"00000000000000000001"}, 1e-9},
+      {ScalarView{"4500250000:00"}, std::nullopt},
+      // The limit on either side, as text and as integer.
+      {ScalarView{"999999999999999935"}, 999999999.99999988},
+      {ScalarView{"999999999999999936"}, std::nullopt},
+      {ScalarView{std::int64_t{999999999999999935}}, 999999999.99999988},
+      {ScalarView{std::int64_t{999999999999999936}}, std::nullopt},
       {ScalarView{"+4500250000000"}, 4500.25},
       {ScalarView{" 4500250000000\t"}, 4500.25},
       {ScalarView{"9223372036854775807"}, std::nullopt},
@@ -73,6 +85,9 @@ TEST(DatabentoPrice, FromEveryScalarForm) {
         c.scalar ? std::visit([](auto v) { return ::testing::PrintToString(v); }, *c.scalar)
                  : "none";
     EXPECT_EQ(price_from_scalar(c.scalar), c.price) << shown;
+    if (const auto* text = c.scalar ? std::get_if<std::string_view>(&*c.scalar) : nullptr) {
+      EXPECT_EQ(price_from_text(*text), c.price) << shown;
+    }
   }
 }
 
@@ -135,6 +150,10 @@ TEST(DatabentoTime, InstantsFromEveryScalarForm) {
       {ScalarView{" +1704205860000000000 "}, 1704205860},
       {ScalarView{"-1"}, -1},
       {ScalarView{"9223372036854775807"}, kMax / 1000000000},
+      {ScalarView{"9223372036854775808"}, std::nullopt},
+      {ScalarView{"0000000000000000001"}, 0},
+      {ScalarView{"7"}, 0},
+      {ScalarView{"1704205860/00000000"}, std::nullopt},
       {ScalarView{"17x"}, std::nullopt},
       {ScalarView{""}, std::nullopt},
       {ScalarView{"2024-01-02T14:31:00.123456789Z"}, 1704205860},
@@ -142,8 +161,12 @@ TEST(DatabentoTime, InstantsFromEveryScalarForm) {
       {ScalarView{"2024-01-02 14:31:00"}, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(instant_from_scalar(c.scalar), c.instant)
-        << std::visit([](auto v) { return ::testing::PrintToString(v); }, c.scalar);
+    const std::string shown =
+        std::visit([](auto v) { return ::testing::PrintToString(v); }, c.scalar);
+    EXPECT_EQ(instant_from_scalar(c.scalar), c.instant) << shown;
+    if (const auto* text = std::get_if<std::string_view>(&c.scalar)) {
+      EXPECT_EQ(instant_from_text(*text), c.instant) << shown;
+    }
   }
 }
 

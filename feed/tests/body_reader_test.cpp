@@ -57,7 +57,7 @@ struct Lines {
   friend bool operator==(const Lines&, const Lines&) = default;
 };
 
-Lines read_lines(HttpResponse response) {
+Lines lines_one_at_a_time(HttpResponse response) {
   auto reader = open_body(std::move(response));
   if (!reader) return {{}, reader.error().cause};
   Lines result;
@@ -71,6 +71,46 @@ Lines read_lines(HttpResponse response) {
     if (!*line) return result;
     result.lines.emplace_back(**line);
   }
+}
+
+// The lines of blocks, split the way read_body_line splits them.
+Lines lines_in_blocks(HttpResponse response) {
+  auto reader = open_body(std::move(response));
+  if (!reader) return {{}, reader.error().cause};
+  Lines result;
+  bool ended_without_feed = false;
+  for (;;) {
+    const auto block = read_body_lines(*reader);
+    if (!block) {
+      EXPECT_EQ(block.error().url, kUrl);
+      result.failure = block.error().cause;
+      return result;
+    }
+    if (!*block) return result;
+    EXPECT_FALSE(ended_without_feed) << "only the body's last line may lack its line feed";
+    EXPECT_FALSE((*block)->empty());
+    std::string_view rest = **block;
+    while (!rest.empty()) {
+      const std::size_t feed = rest.find('\n');
+      std::string_view line = rest.substr(0, feed);
+      rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
+      if (feed == std::string_view::npos) {
+        ended_without_feed = true;
+      } else if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+      }
+      result.lines.emplace_back(line);
+    }
+  }
+}
+
+// A body's lines read one at a time, checked to be what reading them in blocks gives.
+Lines read_lines(std::string bytes, std::size_t chunk = 1 << 20, std::string failure = "",
+                 BodyLimits limits = {}) {
+  const Lines one_at_a_time = lines_one_at_a_time(response_of(bytes, chunk, failure, limits));
+  EXPECT_EQ(lines_in_blocks(response_of(bytes, chunk, failure, limits)), one_at_a_time)
+      << "in blocks, reads of " << chunk;
+  return one_at_a_time;
 }
 
 std::string text_or_failure(HttpResponse response) {
@@ -147,19 +187,24 @@ TEST(BodyReader, LinesAcrossReadSizes) {
       {"invalid UTF-8 fails its line",
        "ok\nbad\xFF\nnever\n",
        {V{"ok"}, "response body line is not valid UTF-8"}},
+      {"invalid UTF-8 on the first line",
+       "\xC3\nok\n",
+       {V{}, "response body line is not valid UTF-8"}},
+      {"a cut character on the last line",
+       "a\r\nb\n\xE2\x82",
+       {V{"a", "b"}, "response body line is not valid UTF-8"}},
       {"a multi-byte character across reads", "\xE2\x82\xAC\n", {V{"\xE2\x82\xAC"}, ""}},
   };
   for (const auto& c : cases) {
     for (const std::size_t chunk : kChunks) {
-      EXPECT_EQ(read_lines(response_of(c.body, chunk)), c.expected)
-          << c.name << ", reads of " << chunk;
+      EXPECT_EQ(read_lines(c.body, chunk), c.expected) << c.name << ", reads of " << chunk;
     }
   }
 }
 
 TEST(BodyReader, LongLinesAcrossBufferGrowth) {
   const std::string long_line(3 << 20, 'q');
-  const Lines read = read_lines(response_of("short\n" + long_line + "\nlast", 100'000));
+  const Lines read = read_lines("short\n" + long_line + "\nlast", 100'000);
   EXPECT_EQ(read, (Lines{{"short", long_line, "last"}, ""}));
 }
 
@@ -167,9 +212,8 @@ TEST(BodyReader, ReadFailuresReachTheCaller) {
   EXPECT_EQ(text_or_failure(response_of("", 1, "connection reset")), "failure: connection reset");
   EXPECT_EQ(text_or_failure(response_of("abcdef", 2, "connection reset")),
             "failure: connection reset");
-  EXPECT_EQ(read_lines(response_of("one\ntw", 2, "connection reset")),
-            (Lines{{"one"}, "connection reset"}));
-  EXPECT_EQ(read_lines(response_of(zstd("one\ntwo\n"), 3, "connection reset")),
+  EXPECT_EQ(read_lines("one\ntw", 2, "connection reset"), (Lines{{"one"}, "connection reset"}));
+  EXPECT_EQ(read_lines(zstd("one\ntwo\n"), 3, "connection reset"),
             (Lines{{"one", "two"}, "connection reset"}));
 }
 
@@ -186,13 +230,12 @@ TEST(BodyReader, Limits) {
   EXPECT_EQ(text_or_failure(response_of(zstd(std::string(1 << 20, 'z')), 1 << 20, "", limits)),
             "failure: response body is over the limit of 100 bytes");
 
-  EXPECT_EQ(read_lines(response_of("0123456789\nx\n", 1, "", limits)),
-            (Lines{{"0123456789", "x"}, ""}));
-  EXPECT_EQ(read_lines(response_of("01234567890123456789\nx\n", 1, "", limits)),
+  EXPECT_EQ(read_lines("0123456789\nx\n", 1, "", limits), (Lines{{"0123456789", "x"}, ""}));
+  EXPECT_EQ(read_lines("01234567890123456789\nx\n", 1, "", limits),
             (Lines{{}, "response body line is over the limit of 10 bytes"}));
   std::string many_lines;
   for (int i = 0; i < 201; ++i) many_lines += "line\n";
-  const Lines capped = read_lines(response_of(zstd(many_lines), 1 << 20, "", limits));
+  const Lines capped = read_lines(zstd(many_lines), 1 << 20, "", limits);
   EXPECT_EQ(capped.failure,
             "response body is over the limit of 1000 bytes for a body read by lines");
   EXPECT_EQ(BodyLimits{}.text_bytes, std::uint64_t{1} << 30);
