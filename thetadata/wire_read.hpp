@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "thetadata/wire_error.hpp"
@@ -97,9 +99,10 @@ struct MemberForm {
 // Reads a record from an object or, when `array_form` allows, an array of its members in
 // declaration order. `read_member(index, value)` reads one member into the record and answers
 // Wire<void>; members absent from the object keep what the record holds.
-template <std::size_t N, class ReadMember>
+// `members` holds anything with a `name` and a `presence`.
+template <std::size_t N, class Member, class ReadMember>
 Wire<void> read_record(dom::element value, std::string_view expecting,
-                       const std::array<MemberForm, N>& members, ReadMember&& read_member,
+                       const std::array<Member, N>& members, ReadMember&& read_member,
                        bool array_form = true) {
   static_assert(N <= 32, "a record has at most 32 members");
   dom::object object;
@@ -142,6 +145,67 @@ Wire<void> read_record(dom::element value, std::string_view expecting,
   return {};
 }
 
+// Stores a read value, passing a failure on.
+template <class T, class U>
+Wire<void> assign(T& into, Wire<U>&& read) {
+  if (!read) return std::unexpected(read.error());
+  into = std::move(*read);
+  return {};
+}
+
+// One member of a record's table: its name, its presence and how it is read into the record.
+template <class RecordType>
+struct Field {
+  using Record = RecordType;
+  std::string_view name;
+  Presence presence;
+  Wire<void> (*read)(dom::element value, Record& record);
+};
+
+template <class>
+struct MemberOf;
+template <class Record, class T>
+struct MemberOf<T Record::*> {
+  using record = Record;
+};
+
+// A field's reader that stores `read(value)` in the record's `member`.
+template <auto member, auto read>
+Wire<void> into_member(dom::element value, typename MemberOf<decltype(member)>::record& record) {
+  return assign(record.*member, read(value));
+}
+
+// Calls field `index`'s reader; with the table a constant, each call is direct and inlined.
+template <const auto& fields, class Record, std::size_t... I>
+Wire<void> read_field(std::size_t index, dom::element value, Record& record,
+                      std::index_sequence<I...>) {
+  Wire<void> status;
+  (void)((index == I && (status = fields[I].read(value, record), true)) || ...);
+  return status;
+}
+
+// Reads `record` by its table of fields, a constant of static storage.
+template <const auto& fields, class Record>
+Wire<void> read_fields(dom::element value, std::string_view expecting, Record& record,
+                       bool array_form = true) {
+  constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
+  return read_record(
+      value, expecting, fields,
+      [&](std::size_t index, dom::element member) {
+        return read_field<fields>(index, member, record, std::make_index_sequence<count>{});
+      },
+      array_form);
+}
+
+// A fresh record read by its table of fields.
+template <const auto& fields>
+auto record_from_fields(dom::element value, std::string_view expecting) {
+  using Record = typename std::remove_cvref_t<decltype(fields)>::value_type::Record;
+  Record record;
+  auto status = read_fields<fields>(value, expecting, record);
+  return status ? Wire<Record>(std::move(record)) : std::unexpected(status.error());
+}
+
 // The elements of a list, each read by `read_element(element) -> Wire<void>`.
 template <class ReadElement>
 Wire<void> read_list(dom::element value, ReadElement&& read_element) {
@@ -152,14 +216,6 @@ Wire<void> read_list(dom::element value, ReadElement&& read_element) {
   for (dom::element element : elements) {
     if (auto status = read_element(element); !status) return status;
   }
-  return {};
-}
-
-// Stores a read value, passing a failure on.
-template <class T, class U>
-Wire<void> assign(T& into, Wire<U>&& read) {
-  if (!read) return std::unexpected(read.error());
-  into = std::move(*read);
   return {};
 }
 

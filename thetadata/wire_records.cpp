@@ -6,11 +6,14 @@ namespace {
 
 namespace dom = simdjson::dom;
 using wire::assign;
-using wire::MemberForm;
+using wire::Field;
+using wire::into_member;
 using wire::Presence;
+using wire::read_fields;
 using wire::read_list;
 using wire::read_number;
 using wire::read_text;
+using wire::record_from_fields;
 
 auto optional_text(dom::element value) {
   return wire::read_nullable(value, read_text);
@@ -36,50 +39,30 @@ Wire<void> read_ticks(dom::element value, std::vector<Tick>& ticks) {
 }  // namespace
 
 Wire<Header> header_from_json(dom::element value) {
-  static constexpr std::array<MemberForm, 2> kMembers{{
-      {"error_type", Presence::optional},
-      {"next_page", Presence::optional},
+  static constexpr std::array<Field<Header>, 2> kFields{{
+      {"error_type", Presence::optional, into_member<&Header::error_type, optional_text>},
+      {"next_page", Presence::optional, into_member<&Header::next_page, optional_text>},
   }};
-  Header header;
-  auto status = wire::read_record(
-      value, "struct Header", kMembers, [&](std::size_t index, dom::element member) {
-        return index == 0 ? assign(header.error_type, optional_text(member))
-                          : assign(header.next_page, optional_text(member));
-      });
-  if (!status) return std::unexpected(status.error());
-  return header;
+  return record_from_fields<kFields>(value, "struct Header");
 }
 
 Wire<Header> envelope_header_from_json(dom::element value) {
-  static constexpr std::array<MemberForm, 1> kMembers{{{"header", Presence::defaulted}}};
-  Header header;
-  auto status = wire::read_record(
-      value, "struct EnvelopeHeader", kMembers,
-      [&](std::size_t, dom::element member) { return assign(header, header_from_json(member)); });
-  if (!status) return std::unexpected(status.error());
-  return header;
+  static constexpr std::array<Field<Header>, 1> kFields{{
+      {"header", Presence::defaulted,
+       [](dom::element member, Header& header) {
+         return assign(header, header_from_json(member));
+       }},
+  }};
+  return record_from_fields<kFields>(value, "struct EnvelopeHeader");
 }
 
 Wire<ContractId> contract_id_from_json(dom::element value) {
-  static constexpr std::array<MemberForm, 3> kMembers{{
-      {"expiration", Presence::required},
-      {"strike", Presence::required},
-      {"right", Presence::required},
+  static constexpr std::array<Field<ContractId>, 3> kFields{{
+      {"expiration", Presence::required, into_member<&ContractId::expiration, wire::read_integer>},
+      {"strike", Presence::required, into_member<&ContractId::strike, read_number>},
+      {"right", Presence::required, into_member<&ContractId::right, read_text>},
   }};
-  ContractId contract;
-  auto status = wire::read_record(
-      value, "struct ContractId", kMembers, [&](std::size_t index, dom::element member) {
-        switch (index) {
-          case 0:
-            return assign(contract.expiration, wire::read_integer(member));
-          case 1:
-            return assign(contract.strike, read_number(member));
-          default:
-            return assign(contract.right, read_text(member));
-        }
-      });
-  if (!status) return std::unexpected(status.error());
-  return contract;
+  return record_from_fields<kFields>(value, "struct ContractId");
 }
 
 Wire<void> number_rows_from_json(dom::element value, NumberRows& rows) {
@@ -100,106 +83,55 @@ Wire<void> number_rows_from_json(dom::element value, NumberRows& rows) {
 }
 
 Wire<void> bulk_contract_from_json(dom::element value, BulkContract& into) {
-  static constexpr std::array<MemberForm, 2> kMembers{{
-      {"ticks", Presence::required},
-      {"contract", Presence::required},
+  static constexpr std::array<Field<BulkContract>, 2> kFields{{
+      {"ticks", Presence::required,
+       [](dom::element member, BulkContract& contract) {
+         return number_rows_from_json(member, contract.ticks);
+       }},
+      {"contract", Presence::required, into_member<&BulkContract::contract, contract_id_from_json>},
   }};
   into.ticks.clear();
-  return wire::read_record(value, "struct BulkContract", kMembers,
-                           [&](std::size_t index, dom::element member) {
-                             if (index == 0) return number_rows_from_json(member, into.ticks);
-                             return assign(into.contract, contract_id_from_json(member));
-                           });
+  return read_fields<kFields>(value, "struct BulkContract", into);
 }
 
 Wire<Contract> contract_from_json(dom::element value) {
-  static constexpr std::array<MemberForm, 3> kMembers{{
-      {"expiration", Presence::required},
-      {"strike", Presence::required},
-      {"right", Presence::required},
+  static constexpr std::array<Field<Contract>, 3> kFields{{
+      {"expiration", Presence::required, into_member<&Contract::expiration, read_text>},
+      {"strike", Presence::required, into_member<&Contract::strike, read_number>},
+      {"right", Presence::required, into_member<&Contract::right, read_text>},
   }};
-  Contract contract;
-  auto status = wire::read_record(value, "struct Contract", kMembers,
-                                  [&](std::size_t index, dom::element member) {
-                                    switch (index) {
-                                      case 0:
-                                        return assign(contract.expiration, read_text(member));
-                                      case 1:
-                                        return assign(contract.strike, read_number(member));
-                                      default:
-                                        return assign(contract.right, read_text(member));
-                                    }
-                                  });
-  if (!status) return std::unexpected(status.error());
-  return contract;
+  return record_from_fields<kFields>(value, "struct Contract");
 }
 
 Wire<Tick> tick_from_json(dom::element value) {
-  static constexpr std::array<MemberForm, 3> kMembers{{
-      {"timestamp", Presence::required},
-      {"bid", Presence::required},
-      {"ask", Presence::required},
+  static constexpr std::array<Field<Tick>, 3> kFields{{
+      {"timestamp", Presence::required, into_member<&Tick::timestamp, read_text>},
+      {"bid", Presence::required, into_member<&Tick::bid, read_number>},
+      {"ask", Presence::required, into_member<&Tick::ask, read_number>},
   }};
-  Tick tick;
-  auto status = wire::read_record(value, "struct Tick", kMembers,
-                                  [&](std::size_t index, dom::element member) {
-                                    switch (index) {
-                                      case 0:
-                                        return assign(tick.timestamp, read_text(member));
-                                      case 1:
-                                        return assign(tick.bid, read_number(member));
-                                      default:
-                                        return assign(tick.ask, read_number(member));
-                                    }
-                                  });
-  if (!status) return std::unexpected(status.error());
-  return tick;
+  return record_from_fields<kFields>(value, "struct Tick");
 }
 
 Wire<QuoteRecord> quote_record_from_json(dom::element value) {
-  static constexpr std::array<MemberForm, 6> kMembers{{
-      {"expiration", Presence::required},
-      {"strike", Presence::required},
-      {"right", Presence::required},
-      {"timestamp", Presence::required},
-      {"bid", Presence::required},
-      {"ask", Presence::required},
+  static constexpr std::array<Field<QuoteRecord>, 6> kFields{{
+      {"expiration", Presence::required, into_member<&QuoteRecord::expiration, read_text>},
+      {"strike", Presence::required, into_member<&QuoteRecord::strike, read_number>},
+      {"right", Presence::required, into_member<&QuoteRecord::right, read_text>},
+      {"timestamp", Presence::required, into_member<&QuoteRecord::timestamp, read_text>},
+      {"bid", Presence::required, into_member<&QuoteRecord::bid, read_number>},
+      {"ask", Presence::required, into_member<&QuoteRecord::ask, read_number>},
   }};
-  QuoteRecord quote;
-  auto status = wire::read_record(value, "struct QuoteRecord", kMembers,
-                                  [&](std::size_t index, dom::element member) {
-                                    switch (index) {
-                                      case 0:
-                                        return assign(quote.expiration, read_text(member));
-                                      case 1:
-                                        return assign(quote.strike, read_number(member));
-                                      case 2:
-                                        return assign(quote.right, read_text(member));
-                                      case 3:
-                                        return assign(quote.timestamp, read_text(member));
-                                      case 4:
-                                        return assign(quote.bid, read_number(member));
-                                      default:
-                                        return assign(quote.ask, read_number(member));
-                                    }
-                                  });
-  if (!status) return std::unexpected(status.error());
-  return quote;
+  return record_from_fields<kFields>(value, "struct QuoteRecord");
 }
 
 Wire<void> grouped_from_json(dom::element value, Grouped& into) {
-  static constexpr std::array<MemberForm, 2> kMembers{{
-      {"contract", Presence::required},
-      {"data", Presence::required},
+  static constexpr std::array<Field<Grouped>, 2> kFields{{
+      {"contract", Presence::required, into_member<&Grouped::contract, contract_from_json>},
+      {"data", Presence::required,
+       [](dom::element member, Grouped& grouped) { return read_ticks(member, grouped.data); }},
   }};
   into.data.clear();
-  return wire::read_record(
-      value, "struct variant ChainRecord::Grouped", kMembers,
-      [&](std::size_t index, dom::element member) {
-        if (index == 0) return assign(into.contract, contract_from_json(member));
-        return read_ticks(member, into.data);
-      },
-      false);
+  return read_fields<kFields>(value, "struct variant ChainRecord::Grouped", into, false);
 }
 
 Wire<void> chain_record_from_json(dom::element value, ChainRecord& into) {
@@ -215,51 +147,36 @@ Wire<void> chain_record_from_json(dom::element value, ChainRecord& into) {
 }
 
 Wire<PriceRecord> price_record_from_json(dom::element value) {
-  static constexpr std::array<MemberForm, 3> kMembers{{
-      {"timestamp", Presence::required},
-      {"price", Presence::optional},
-      {"close", Presence::optional},
+  static constexpr std::array<Field<PriceRecord>, 3> kFields{{
+      {"timestamp", Presence::required, into_member<&PriceRecord::timestamp, read_text>},
+      {"price", Presence::optional, into_member<&PriceRecord::price, optional_number>},
+      {"close", Presence::optional, into_member<&PriceRecord::close, optional_number>},
   }};
-  PriceRecord record;
-  auto status = wire::read_record(value, "struct PriceRecord", kMembers,
-                                  [&](std::size_t index, dom::element member) {
-                                    switch (index) {
-                                      case 0:
-                                        return assign(record.timestamp, read_text(member));
-                                      case 1:
-                                        return assign(record.price, optional_number(member));
-                                      default:
-                                        return assign(record.close, optional_number(member));
-                                    }
-                                  });
-  if (!status) return std::unexpected(status.error());
-  return record;
+  return record_from_fields<kFields>(value, "struct PriceRecord");
 }
 
 Wire<Expiration> expiration_record_from_json(dom::element value) {
-  static constexpr std::array<MemberForm, 1> kMembers{{{"expiration", Presence::required}}};
-  Expiration record;
-  auto status = wire::read_record(value, "struct Expiration", kMembers,
-                                  [&](std::size_t, dom::element member) {
-                                    return assign(record.expiration, read_text(member));
-                                  });
-  if (!status) return std::unexpected(status.error());
-  return record;
+  static constexpr std::array<Field<Expiration>, 1> kFields{{
+      {"expiration", Presence::required, into_member<&Expiration::expiration, read_text>},
+  }};
+  return record_from_fields<kFields>(value, "struct Expiration");
 }
 
 Wire<dom::array> enveloped_from_json(dom::element value) {
-  static constexpr std::array<MemberForm, 1> kMembers{{{"response", Presence::required}}};
+  static constexpr std::array<Field<dom::array>, 1> kFields{{
+      {"response", Presence::required,
+       [](dom::element member, dom::array& list) -> Wire<void> {
+         if (member.get_array().get(list) != simdjson::SUCCESS) {
+           return std::unexpected(wire::invalid_type(member, "a sequence"));
+         }
+         return {};
+       }},
+  }};
   dom::array list;
-  auto status = wire::read_record(
-      value, "struct variant Body::Enveloped", kMembers,
-      [&](std::size_t, dom::element member) -> Wire<void> {
-        if (member.get_array().get(list) != simdjson::SUCCESS) {
-          return std::unexpected(wire::invalid_type(member, "a sequence"));
-        }
-        return {};
-      },
-      false);
-  if (!status) return std::unexpected(status.error());
+  if (auto status = read_fields<kFields>(value, "struct variant Body::Enveloped", list, false);
+      !status) {
+    return std::unexpected(status.error());
+  }
   return list;
 }
 

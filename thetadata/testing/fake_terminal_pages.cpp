@@ -71,6 +71,24 @@ void v3_flat_records(json::Writer& out, std::span<const ChainSnapshot> market,
   out.end_array();
 }
 
+// A v3 body {"response": [...]} of one object per item, its members written by `write_members`.
+template <class Item, class WriteMembers>
+std::string v3_list_page(std::span<const Item> items, WriteMembers&& write_members) {
+  std::string text;
+  json::Writer out(text);
+  out.begin_object();
+  out.key("response");
+  out.begin_array();
+  for (const Item& item : items) {
+    out.begin_object();
+    write_members(out, item);
+    out.end_object();
+  }
+  out.end_array();
+  out.end_object();
+  return text;
+}
+
 }  // namespace
 
 std::int64_t yyyymmdd(std::int64_t day) {
@@ -106,50 +124,24 @@ std::string v3_quote_page(std::span<const ChainSnapshot> market,
 }
 
 std::string v3_expiration_page(std::span<const std::int32_t> expirations, std::string_view root) {
-  std::string text;
-  json::Writer out(text);
-  out.begin_object();
-  out.key("response");
-  out.begin_array();
-  for (std::int32_t expiration : expirations) {
-    out.begin_object();
+  return v3_list_page(expirations, [&](json::Writer& out, std::int32_t expiration) {
     out.member("symbol", root);
     out.member("expiration", iso_date_text(expiration));
-    out.end_object();
-  }
-  out.end_array();
-  out.end_object();
-  return text;
+  });
 }
 
 std::string v3_index_price_page(std::span<const ChainSnapshot> market,
                                 std::span<const std::uint32_t> bars) {
-  std::string text;
-  json::Writer out(text);
-  out.begin_object();
-  out.key("response");
-  out.begin_array();
-  for (std::uint32_t bar : bars) {
-    out.begin_object();
+  return v3_list_page(bars, [&](json::Writer& out, std::uint32_t bar) {
     out.member("timestamp", v3_timestamp(market[bar].day, market[bar].minute));
     out.member("price", market[bar].spot);
-    out.end_object();
-  }
-  out.end_array();
-  out.end_object();
-  return text;
+  });
 }
 
 std::string v3_stock_ohlc_page(std::span<const ChainSnapshot> market,
                                std::span<const std::uint32_t> bars) {
-  std::string text;
-  json::Writer out(text);
-  out.begin_object();
-  out.key("response");
-  out.begin_array();
-  for (std::uint32_t bar : bars) {
+  return v3_list_page(bars, [&](json::Writer& out, std::uint32_t bar) {
     const double spot = market[bar].spot;
-    out.begin_object();
     out.member("open", spot);
     out.member("high", spot);
     out.member("low", spot);
@@ -158,11 +150,7 @@ std::string v3_stock_ohlc_page(std::span<const ChainSnapshot> market,
     out.member("count", 10);
     out.member("vwap", spot);
     out.member("timestamp", v3_timestamp(market[bar].day, market[bar].minute));
-    out.end_object();
-  }
-  out.end_array();
-  out.end_object();
-  return text;
+  });
 }
 
 std::string v2_page(std::string_view response, std::string_view next_page,
