@@ -7,10 +7,10 @@
 //
 // The argument is the number of cbbo-1m records (one generated day: one-minute bars from 09:30
 // to 16:00 of one expiry with as many strikes as it takes). Times are the thread's CPU time, so
-// other work on the machine disturbs them less. Counters: records_per_s; x_reference, the
-// decode's time over the best of three reference passes; peak_rss_mb, the process's peak
-// resident size after the decode runs (the bodies and the harness included), and
-// rss_growth_mb, what the decode added to it.
+// other work on the machine disturbs them less; each iteration decodes three times and keeps the
+// best. Counters: records_per_s; x_reference, the decode's best time over the best of three
+// reference passes; peak_rss_mb, the process's peak resident size after the decode runs (the
+// bodies and the harness included), and rss_growth_mb, what the decode added to it.
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -243,9 +243,15 @@ void decode(benchmark::State& state) {
   double seconds = 0;
   std::size_t quotes = 0;
   for (auto _ : state) {
-    const double start = cpu_seconds();
-    quotes = decode_day(bodies);
-    seconds += cpu_seconds() - start;
+    // The best of three decodes against the best of three reference passes, so a disturbance
+    // on a shared machine weighs on neither side alone.
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+      const double start = cpu_seconds();
+      quotes = decode_day(bodies);
+      best = std::min(best, cpu_seconds() - start);
+    }
+    seconds += best;
   }
   const double rss_after = peak_rss_mb();
   const double per_run = seconds / static_cast<double>(state.iterations());

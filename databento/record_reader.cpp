@@ -28,6 +28,13 @@ bool json_white_space(char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
+// Compares a key with a literal of known length, which the compiler turns into a few integer
+// compares instead of a call to memcmp: most keys met are ones the reader skips.
+template <std::size_t N>
+bool key_is(std::string_view key, const char (&name)[N]) {
+  return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 // A known member met once; a second meeting sends the line to the json/ reader.
 bool first_visit(bool& seen) {
   if (seen) return false;
@@ -110,9 +117,9 @@ bool read_header(dom::element value, RecordFacts& facts, TimeMember& ts_event) {
   bool seen_event = false;
   bool seen_id = false;
   for (const dom::key_value_pair member : object) {
-    if (member.key == "ts_event") {
+    if (key_is(member.key, "ts_event")) {
       if (!first_visit(seen_event) || !read_time(member.value, ts_event)) return false;
-    } else if (member.key == "instrument_id") {
+    } else if (key_is(member.key, "instrument_id")) {
       if (!first_visit(seen_id) || !read_instrument_id(member.value, facts.instrument_id)) {
         return false;
       }
@@ -150,9 +157,9 @@ bool read_level(dom::element value, FirstLevel& level) {
   bool seen_bid = false;
   bool seen_ask = false;
   for (const dom::key_value_pair member : object) {
-    if (member.key == "bid_px") {
+    if (key_is(member.key, "bid_px")) {
       if (!first_visit(seen_bid) || !read_price(member.value, level.bid)) return false;
-    } else if (member.key == "ask_px") {
+    } else if (key_is(member.key, "ask_px")) {
       if (!first_visit(seen_ask) || !read_price(member.value, level.ask)) return false;
     }
   }
@@ -213,18 +220,18 @@ bool read_fast(dom::element root, RecordFacts& facts, Instants& instants) {
   std::optional<FirstLevel> first_level;
   for (const dom::key_value_pair member : object) {
     const std::string_view key = member.key;
-    if (key == "hd") {
+    if (key_is(key, "hd")) {
       if (!first_visit(seen_hd) || !read_header(member.value, facts, ts_event)) return false;
-    } else if (key == "raw_symbol") {
+    } else if (key_is(key, "raw_symbol")) {
       if (!first_visit(seen_symbol)) return false;
       if (member.value.type() == dom::element_type::STRING) {
         facts.raw_symbol = member.value.get_string().value_unsafe();
       } else if (member.value.type() != dom::element_type::NULL_VALUE) {
         return false;
       }
-    } else if (key == "ts_recv") {
+    } else if (key_is(key, "ts_recv")) {
       if (!first_visit(seen_recv) || !read_time(member.value, ts_recv)) return false;
-    } else if (key == "levels") {
+    } else if (key_is(key, "levels")) {
       if (!first_visit(seen_levels) || !read_levels(member.value, first_level)) return false;
     }
   }
