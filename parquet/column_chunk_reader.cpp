@@ -9,6 +9,7 @@
 #include "parquet/error_text.hpp"
 #include "parquet/format_names.hpp"
 #include "parquet/metadata_reader.hpp"
+#include "parquet/page_checksum.hpp"
 #include "parquet/rle_hybrid_decoder.hpp"
 #include "parquet/snappy_decompressor.hpp"
 
@@ -52,6 +53,14 @@ std::optional<ChunkRange> chunk_range(const ColumnMetaData& meta, std::uint64_t 
                     static_cast<std::uint64_t>(meta.total_compressed_size)};
 }
 
+// Whether the chunk's metadata lists a data page's encoding. A page header has no checksum of
+// its own; the list, kept apart in the footer, catches a damaged encoding that would decode.
+bool listed(const ColumnMetaData& meta, Encoding encoding) {
+  return std::ranges::any_of(meta.encodings, [encoding](Encoding e) {
+    return e == encoding || (is_dictionary(e) && is_dictionary(encoding));
+  });
+}
+
 }  // namespace
 
 // One chunk being read: what it is, where its values go, how far the pages got.
@@ -67,6 +76,12 @@ struct ColumnChunkReader::Chunk {
   }
   std::unexpected<ReadError> fail(std::string_view what) const {
     return std::unexpected(error(what));
+  }
+
+  std::expected<void, ReadError> check_listed(Encoding encoding) const {
+    if (listed(meta, encoding)) return {};
+    return fail(
+        error_text("page encoded as ", encoding_name(encoding), ", which its chunk does not list"));
   }
 };
 
@@ -156,6 +171,7 @@ std::expected<void, ReadError> ColumnChunkReader::read(const ByteSource& source,
   Chunk state{column, meta, out, rows};
   dictionary_.present = false;  // a dictionary serves its own chunk only
   std::size_t pos = 0;
+  std::size_t page = 0;
   while (state.done < rows) {
     if (pos >= bytes.size()) {
       return refuse(error_text("pages end after ", state.done, " of ", rows, " values"));
@@ -171,6 +187,11 @@ std::expected<void, ReadError> ColumnChunkReader::read(const ByteSource& source,
                                h.uncompressed_page_size, " decompressed) does not fit its chunk"));
     }
     const auto body = bytes.subspan(pos, static_cast<std::size_t>(h.compressed_page_size));
+    ++page;
+    if (h.crc && checksums_ == PageChecksums::verify && page_checksum(body) != *h.crc) {
+      return refuse(error_text("page ", page, " of row group ", group, " (at byte ",
+                               range->start + pos, ") does not match its checksum"));
+    }
     pos += body.size();
     if (auto page = read_page(state, h, body); !page) return page;
   }
@@ -235,6 +256,7 @@ std::expected<void, ReadError> ColumnChunkReader::read_data_page(
   if (h.num_values < 0 || static_cast<std::size_t>(h.num_values) > chunk.rows - chunk.done) {
     return chunk.fail(error_text("pages hold more values than the chunk's ", chunk.rows));
   }
+  if (auto checked = chunk.check_listed(h.encoding); !checked) return checked;
   const auto n = static_cast<std::size_t>(h.num_values);
   const auto size = static_cast<std::size_t>(header.uncompressed_page_size);
 
@@ -286,6 +308,7 @@ std::expected<void, ReadError> ColumnChunkReader::read_data_page_v2(
     return chunk.fail(error_text("page of ", h.num_values, " values in ", h.num_rows,
                                  " rows does not fit the chunk's ", chunk.rows));
   }
+  if (auto checked = chunk.check_listed(h.encoding); !checked) return checked;
   if (h.num_nulls != 0) return chunk.fail("null values are not supported");
   if (h.repetition_levels_byte_length != 0) return chunk.fail("repetition levels in a flat column");
   const std::int64_t levels = h.definition_levels_byte_length;

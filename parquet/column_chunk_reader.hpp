@@ -1,8 +1,9 @@
 #pragma once
 // Decodes one column chunk of a row group into an array of its rows: reads the chunk's bytes,
-// walks its pages (a dictionary page, v1 and v2 data pages; others skipped), decompresses and
-// decodes them. Keeps its buffers and decompression context from chunk to chunk, so one
-// reader per thread allocates only while its largest chunk grows.
+// walks its pages (a dictionary page, v1 and v2 data pages; others skipped), verifies the
+// checksum of each page that carries one, decompresses and decodes them. Keeps its buffers and
+// decompression context from chunk to chunk, so one reader per thread allocates only while its
+// largest chunk grows.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,11 +34,18 @@ struct LoadedBytes {
   std::span<const std::uint8_t> bytes;
 };
 
+// Whether a page's checksum, when its header carries one, is compared with its bytes.
+enum class PageChecksums { verify, ignore };
+
 class ColumnChunkReader {
  public:
+  ColumnChunkReader() = default;
+  explicit ColumnChunkReader(PageChecksums checksums) : checksums_(checksums) {}
+
   // Fills `out` (as many values as the group has rows, of the column's physical type) from
   // the chunk of `column` in row group `group`, taking its bytes from `loaded` when they lie
-  // there and reading them otherwise. Format errors name the column.
+  // there and reading them otherwise. Format errors name the column; a page whose bytes fail
+  // its checksum is one, naming the page too.
   std::expected<void, ReadError> read(const ByteSource& source, const Footer& footer,
                                       std::size_t group, const LeafColumn& column, ChunkValues out,
                                       const LoadedBytes& loaded = {});
@@ -67,6 +75,7 @@ class ColumnChunkReader {
   std::expected<std::span<const std::uint8_t>, ReadError> decompress(
       Chunk& chunk, std::span<const std::uint8_t> in, std::size_t size);
 
+  PageChecksums checksums_ = PageChecksums::verify;
   ZstdDecompressor zstd_;
   ScratchBuffer<std::uint8_t> chunk_;
   ScratchBuffer<std::uint8_t> loaded_;

@@ -120,6 +120,7 @@ struct PageHeader {
   PageType type = PageType::data_page;
   std::int32_t uncompressed_page_size = 0;
   std::int32_t compressed_page_size = 0;
+  std::optional<std::int32_t> crc;  // of the bytes after the header, as stored
   std::optional<DataPageHeader> data_page_header;
   std::optional<DictionaryPageHeader> dictionary_page_header;
   std::optional<DataPageHeaderV2> data_page_header_v2;

@@ -31,6 +31,11 @@ enum class Encoding : std::int32_t {
   byte_stream_split = 9,
 };
 
+// The two names of dictionary indices: older writers use the first, and readers take them alike.
+constexpr bool is_dictionary(Encoding encoding) {
+  return encoding == Encoding::plain_dictionary || encoding == Encoding::rle_dictionary;
+}
+
 enum class Codec : std::int32_t {
   uncompressed = 0,
   snappy = 1,

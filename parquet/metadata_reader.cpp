@@ -63,6 +63,8 @@ class FooterReader {
           return take(f, h.uncompressed_page_size);
         case 3:
           return take(f, h.compressed_page_size);
+        case 4:
+          return take(f, h.crc);
         case 5:
           return nested(f, h.data_page_header, &FooterReader::data_page_header);
         case 7:

@@ -113,6 +113,7 @@ void append_page_header(std::string& out, const PageHeader& header) {
   w.field_i32(1, code(header.type));
   w.field_i32(2, header.uncompressed_page_size);
   w.field_i32(3, header.compressed_page_size);
+  if (header.crc) w.field_i32(4, *header.crc);
   if (header.data_page_header) {
     const DataPageHeader& d = *header.data_page_header;
     w.field_struct(5);

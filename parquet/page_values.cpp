@@ -24,10 +24,6 @@ Decoded unsupported(Encoding encoding, PhysicalType type) {
                                     physical_type_name(type), " is not supported"));
 }
 
-bool is_dictionary(Encoding encoding) {
-  return encoding == Encoding::plain_dictionary || encoding == Encoding::rle_dictionary;
-}
-
 Decoded ints(Encoding encoding, std::span<const std::uint8_t> values,
              const ChunkDictionary& dictionary, ScratchBuffer<std::uint32_t>& indices,
              std::span<std::int32_t> out) {

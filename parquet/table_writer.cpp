@@ -8,6 +8,7 @@
 #include "parquet/column_statistics.hpp"
 #include "parquet/delta_binary_packed_encoder.hpp"
 #include "parquet/metadata_writer.hpp"
+#include "parquet/page_checksum.hpp"
 #include "parquet/plain_encoder.hpp"
 #include "parquet/zstd_compressor.hpp"
 
@@ -189,6 +190,7 @@ class FileWriter {
     PageHeader header;
     header.uncompressed_page_size = static_cast<std::int32_t>(encoded_.size());
     header.compressed_page_size = static_cast<std::int32_t>(compressed_.size());
+    if (options_.page_checksums) header.crc = page_checksum(compressed_);
     header.data_page_header =
         DataPageHeader{static_cast<std::int32_t>(count), column.spec->encoding};
     const std::size_t before = column.bytes.size();

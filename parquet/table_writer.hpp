@@ -1,10 +1,10 @@
 #pragma once
 // Writes one Parquet file of flat REQUIRED columns: row groups of a bounded number of rows, one
 // chunk per column in each, version 1 data pages of a fixed number of values, every page one
-// ZSTD frame, statistics per chunk only, no dictionary. The rows are pulled a page at a time
-// from the table's source, so a caller can hand over rows it builds on the fly (a permutation
-// applied while writing) without holding its columns whole; a row group's compressed chunks
-// are held until the group is complete.
+// ZSTD frame with its CRC-32 in its header, statistics per chunk only, no dictionary. The rows
+// are pulled a page at a time from the table's source, so a caller can hand over rows it
+// builds on the fly (a permutation applied while writing) without holding its columns whole; a
+// row group's compressed chunks are held until the group is complete.
 
 #include <cstdint>
 #include <expected>
@@ -48,6 +48,7 @@ struct TableOptions {
   std::uint64_t row_group_rows = 1024 * 1024;
   std::uint32_t page_values = 128 * 1024;
   int zstd_level = 3;
+  bool page_checksums = true;  // each page's CRC-32 in its header, for readers to verify
 };
 
 // Receives the file's bytes in order; a failure's text ends the writing.

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "parquet/page_checksum.hpp"
 #include "parquet/tests/file_builder.hpp"
 
 namespace kestrune::parquet {
@@ -46,7 +47,8 @@ TestPage skipped_index_page() {
 // Decodes column 0 of row group 0 of the file by its type, after `tweak` has changed the
 // footer read.
 std::expected<Values, ReadError> read_column(const std::string& file,
-                                             const std::function<void(FileMetaData&)>& tweak = {}) {
+                                             const std::function<void(FileMetaData&)>& tweak = {},
+                                             PageChecksums checksums = PageChecksums::verify) {
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
   const ByteSource source = ByteSource::of_bytes(bytes);
   auto footer = read_footer(source);
@@ -56,7 +58,7 @@ std::expected<Values, ReadError> read_column(const std::string& file,
   if (!columns) return std::unexpected(ReadError::format(columns.error()));
   auto rows = group_rows(*footer, 0);
   if (!rows) return std::unexpected(rows.error());
-  ColumnChunkReader reader;
+  ColumnChunkReader reader(checksums);
   const LeafColumn& column = (*columns)[0];
   if (column.element->type == PhysicalType::int32) {
     std::vector<std::int32_t> out(*rows);
@@ -324,6 +326,102 @@ TEST(ColumnChunkReader, ChunksAndGroupsMustLieWithinBounds) {
     const auto values = read_column(file, c.tweak);
     ASSERT_FALSE(values) << c.name;
     EXPECT_EQ(values.error().message, c.error) << c.name;
+  }
+}
+
+// A page's checksum covers its bytes as stored after its header (v2 levels included); a page
+// header is not covered, so the chunk's list of encodings stands in for its encoding.
+TEST(ColumnChunkReader, VerifiesWhatPagesCarryAndWhatTheirChunkLists) {
+  constexpr auto i32 = PhysicalType::int32;
+  const auto checked = [](TestPage page, std::int32_t off_by = 0) {
+    page.header.crc = page_checksum(page.body) + off_by;
+    return page;
+  };
+  const TestPage plain = data_page(Codec::zstd, 2, Encoding::plain, plain_int32({5, 6}));
+  const TestPage split =
+      data_page(Codec::zstd, 2, Encoding::byte_stream_split, split_doubles({0.5, 1.5}));
+  const TestPage v2 =
+      data_page_v2(Codec::zstd, 2, Encoding::plain, repeated_bits(2, true), plain_int32({5, 6}));
+  const TestPage dictionary = dictionary_page(Codec::zstd, 1, plain_int32({42}));
+  const TestPage indices =
+      data_page(Codec::zstd, 2, Encoding::plain_dictionary, std::string{0, 2 << 1});
+  const auto listing = [](std::vector<Encoding> encodings) {
+    return [encodings](FileMetaData& m) {
+      m.row_groups[0].columns[0].meta_data.encodings = encodings;
+    };
+  };
+  const struct {
+    std::string name;
+    TestColumn column;
+    std::function<void(FileMetaData&)> tweak;
+    PageChecksums checksums;
+    std::expected<Values, std::string> expected;
+  } cases[] = {
+      {"a page with its checksum",
+       column(i32, Codec::zstd, {checked(plain)}),
+       {},
+       PageChecksums::verify,
+       std::vector<std::int32_t>{5, 6}},
+      {"a page without one",
+       column(i32, Codec::zstd, {plain}),
+       {},
+       PageChecksums::verify,
+       std::vector<std::int32_t>{5, 6}},
+      {"a page whose bytes differ from its checksum",
+       column(i32, Codec::zstd, {checked(plain, 1)}),
+       {},
+       PageChecksums::verify,
+       std::unexpected("column x: page 1 of row group 0 (at byte 27) does not match its checksum")},
+      {"the same, checksums ignored",
+       column(i32, Codec::zstd, {checked(plain, 1)}),
+       {},
+       PageChecksums::ignore,
+       std::vector<std::int32_t>{5, 6}},
+      {"a v2 page, its levels covered",
+       column(i32, Codec::zstd, {checked(v2)}, Repetition::optional),
+       {},
+       PageChecksums::verify,
+       std::vector<std::int32_t>{5, 6}},
+      {"a v2 page whose bytes differ",
+       column(i32, Codec::zstd, {checked(v2, -1)}, Repetition::optional),
+       {},
+       PageChecksums::verify,
+       std::unexpected("column x: page 1 of row group 0 (at byte 32) does not match its checksum")},
+      {"a data page after its dictionary differs",
+       column(i32, Codec::zstd, {checked(dictionary), checked(indices, 7)}, Repetition::required,
+              true),
+       {},
+       PageChecksums::verify,
+       std::unexpected("column x: page 2 of row group 0 (at byte 59) does not match its checksum")},
+      {"a dictionary that differs",
+       column(i32, Codec::zstd, {checked(dictionary, 7), checked(indices)}, Repetition::required,
+              true),
+       {},
+       PageChecksums::verify,
+       std::unexpected("column x: page 1 of row group 0 (at byte 23) does not match its checksum")},
+      {"indices under either dictionary name",
+       column(i32, Codec::zstd, {dictionary, indices}, Repetition::required, true),
+       listing({Encoding::plain, Encoding::rle_dictionary}), PageChecksums::verify,
+       std::vector<std::int32_t>{42, 42}},
+      {"a page encoded unlike its chunk's list",
+       column(PhysicalType::double_, Codec::zstd, {split}), listing({Encoding::plain}),
+       PageChecksums::verify,
+       std::unexpected(
+           "column x: page encoded as BYTE_STREAM_SPLIT, which its chunk does not list")},
+      {"a v2 page encoded unlike its chunk's list",
+       column(i32, Codec::zstd, {v2}, Repetition::optional),
+       listing({Encoding::delta_binary_packed}), PageChecksums::verify,
+       std::unexpected("column x: page encoded as PLAIN, which its chunk does not list")},
+  };
+  for (const auto& c : cases) {
+    const auto values = read_column(build_file({c.column}, 2), c.tweak, c.checksums);
+    if (c.expected) {
+      ASSERT_TRUE(values) << c.name << ": " << values.error().message;
+      EXPECT_EQ(*values, *c.expected) << c.name;
+    } else {
+      ASSERT_FALSE(values) << c.name;
+      EXPECT_EQ(values.error().message, c.expected.error()) << c.name;
+    }
   }
 }
 

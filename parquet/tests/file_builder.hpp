@@ -5,6 +5,7 @@
 #include <snappy.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -129,6 +130,17 @@ inline SchemaElement leaf(std::string name, PhysicalType type,
   return e;
 }
 
+// The encodings of a chunk's pages, each once, as writers list them.
+inline void list_encoding(ColumnMetaData& meta, const PageHeader& header) {
+  Encoding encoding = Encoding::plain;
+  if (header.data_page_header) encoding = header.data_page_header->encoding;
+  if (header.data_page_header_v2) encoding = header.data_page_header_v2->encoding;
+  if (header.dictionary_page_header) encoding = header.dictionary_page_header->encoding;
+  if (std::find(meta.encodings.begin(), meta.encodings.end(), encoding) == meta.encodings.end()) {
+    meta.encodings.push_back(encoding);
+  }
+}
+
 // "PAR1", the columns' chunks of one row group of `rows` rows (none when rows is negative),
 // the footer with the given entries, its length and "PAR1".
 inline std::string build_file(const std::vector<TestColumn>& columns, std::int64_t rows,
@@ -155,6 +167,7 @@ inline std::string build_file(const std::vector<TestColumn>& columns, std::int64
         m.data_page_offset = static_cast<std::int64_t>(file.size());
       append_page_header(file, c.pages[p].header);
       file += c.pages[p].body;
+      list_encoding(m, c.pages[p].header);
     }
     if (c.dictionary) m.dictionary_page_offset = start;
     if (c.pages.empty()) m.data_page_offset = start;
