@@ -2,9 +2,11 @@
 // values: node check_day_files.mjs DIR. DIR holds manifest.json (name, rows, price_scale and the
 // metadata JSON of each file), NAME.parquet and NAME.dump (the source rows in arrival order,
 // as fixed records). The expected row order is made here from the dump, not taken from the
-// writer. Exits 1 on any difference.
+// writer. DuckDB does not verify page checksums, so each page's is computed again here with
+// node's zlib. Exits 1 on any difference.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { crc32 } from 'node:zlib';
 import { DuckDBInstance } from '@duckdb/node-api';
 
 const GROUP_ROWS = 1048576;
@@ -140,6 +142,68 @@ function expectedStats(values, first, end, kind) {
   return [min, max];
 }
 
+// Thrift compact, as far as page headers need: the i32 fields of the top struct by id, nested
+// structs and everything else skipped.
+function pageHeader(bytes, start) {
+  let at = start;
+  const varint = () => {
+    let value = 0n;
+    for (let shift = 0n; ; shift += 7n) {
+      const b = bytes[at++];
+      value |= BigInt(b & 0x7f) << shift;
+      if ((b & 0x80) === 0) return value;
+    }
+  };
+  const zigzag = () => {
+    const v = varint();
+    return Number((v >> 1n) ^ -(v & 1n));
+  };
+  const skip = (type) => {
+    if (type === 1 || type === 2) return;
+    if (type === 3) at += 1;
+    else if (type === 4 || type === 5 || type === 6) varint();
+    else if (type === 7) at += 8;
+    else if (type === 8) at += Number(varint());
+    else if (type === 9 || type === 10) {
+      const head = bytes[at++];
+      const count = head >> 4 === 15 ? Number(varint()) : head >> 4;
+      for (let i = 0; i < count; ++i) skip(head & 15);
+    } else if (type === 12) fields(() => false);
+    else throw new Error(`thrift type ${type}`);
+  };
+  const fields = (take) => {
+    let id = 0;
+    for (;;) {
+      const head = bytes[at++];
+      if (head === 0) return;
+      id = head >> 4 === 0 ? zigzag() : id + (head >> 4);
+      if (!take(id, head & 15)) skip(head & 15);
+    }
+  };
+  const header = {};
+  fields((id, type) => {
+    if (type !== 5) return false;
+    header[id] = zigzag();
+    return true;
+  });
+  return { compressedSize: header[3], crc: header[4], length: at - start };
+}
+
+// Every page of a chunk carries the CRC-32 of its bytes after the header, as a signed i32.
+function checkPageChecksums(bytes, chunk, where) {
+  const start = Number(chunk.data_page_offset);
+  const end = start + Number(chunk.total_compressed_size);
+  let pages = 0;
+  for (let at = start; at < end; ++pages) {
+    const header = pageHeader(bytes, at);
+    const body = bytes.subarray(at + header.length, at + header.length + header.compressedSize);
+    if (header.crc === undefined) return `${where} page ${pages + 1} has no checksum`;
+    if ((crc32(body) | 0) !== header.crc) return `${where} page ${pages + 1} checksum differs`;
+    at += header.length + header.compressedSize;
+  }
+  return pages > 0 ? null : `${where} has no page`;
+}
+
 async function rows(connection, sql) {
   const reader = await connection.runAndReadAll(sql);
   return reader.getRowObjectsJS();
@@ -194,6 +258,7 @@ async function checkFile(connection, entry) {
     `SELECT * FROM parquet_metadata('${file}') ORDER BY row_group_id, column_id`,
   );
   if (chunks.length !== groups * 7) fail(name, `${chunks.length} column chunks`);
+  const bytes = readFileSync(join(folder, `${name}.parquet`));
   for (const chunk of chunks) {
     const g = Number(chunk.row_group_id);
     const c = Number(chunk.column_id);
@@ -206,6 +271,8 @@ async function checkFile(connection, entry) {
     if (chunk.compression !== 'ZSTD') fail(name, `${where} compression ${chunk.compression}`);
     if (chunk.dictionary_page_offset !== null) fail(name, `${where} has a dictionary page`);
     if (Number(chunk.stats_null_count) !== 0) fail(name, `${where} null count`);
+    const checksums = checkPageChecksums(bytes, chunk, where);
+    if (checksums !== null) fail(name, checksums);
     const values = expected.stored(c, expected.read);
     const [min, max] = expectedStats(values, first, end, types[c]);
     const gotMin = parseStat(chunk.stats_min_value, types[c]);
