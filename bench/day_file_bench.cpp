@@ -7,9 +7,11 @@
 //
 // Days: a day of the year market (5-minute bars, 726 quotes a bar) and a heavy day (1-minute
 // bars, 19,998 quotes a minute, 7.8 million rows), both at cent prices. Counters: rows;
-// file_bytes; x_plain_zstd, the write path's time over the reference's; and for the row order,
-// x_permutation, a four-key std::sort of the rows over the ranked counting sort the writer uses
-// (the two orders are checked equal).
+// file_bytes; x_plain_zstd, the write path's thread CPU time over the reference's;
+// x_checksums, the write path's over its own without page checksums (interleaved, in both
+// orders; the time shown is one write's with them); and for the row order, x_permutation, a
+// four-key std::sort of the rows over the ranked counting sort the writer uses (the two orders
+// are checked equal).
 
 #include <benchmark/benchmark.h>
 #include <zstd.h>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "bench/cent_days.hpp"
+#include "bench/thread_seconds.hpp"
 #include "parquet/table_writer.hpp"
 #include "store/day_table.hpp"
 #include "store/row_order.hpp"
@@ -35,14 +38,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The bytes of the whole file, counted and dropped.
-std::uint64_t write_path(const std::vector<const ChainSnapshot*>& snapshots) {
+std::uint64_t write_path(const std::vector<const ChainSnapshot*>& snapshots,
+                         const parquet::TableOptions& options = {}) {
   const DayTable day(snapshots);
   std::uint64_t bytes = 0;
   const parquet::ByteSink sink = [&bytes](std::string_view written) {
     bytes += written.size();
     return std::expected<void, std::string>{};
   };
-  if (!parquet::write_table(day.table("{}"), sink)) return 0;
+  if (!parquet::write_table(day.table("{}"), sink, options)) return 0;
   return bytes;
 }
 
@@ -90,9 +94,9 @@ double plain_zstd_seconds(const std::vector<ChainSnapshot>& day) {
   std::string frame;
   double best = 1e300;
   for (int i = 0; i < 3; ++i) {
-    const auto start = Clock::now();
-    benchmark::DoNotOptimize(compress_columns(context.get(), columns, frame));
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    best = std::min(best, seconds_of([&] {
+                      benchmark::DoNotOptimize(compress_columns(context.get(), columns, frame));
+                    }));
   }
   return best;
 }
@@ -101,25 +105,39 @@ void write_day(benchmark::State& state, const std::vector<ChainSnapshot>& day) {
   const auto snapshots = pointers(day);
   const double reference = plain_zstd_seconds(day);
   std::uint64_t bytes = 0;
-  const auto start = Clock::now();
-  for (auto _ : state) bytes = write_path(snapshots);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (bytes == 0) state.SkipWithError("the table writer failed");
-  const double per_run = seconds / static_cast<double>(state.iterations());
+  std::uint64_t unchecked_bytes = 0;
+  double seconds = 0;
+  double unchecked_seconds = 0;
+  // One write untimed, so that no timed one maps the memory the reference left; then both
+  // orders in every iteration.
+  bytes = write_path(snapshots);
+  for (auto _ : state) {
+    const double first = seconds_of([&] { bytes = write_path(snapshots); });
+    unchecked_seconds += seconds_of([&] {
+      unchecked_bytes = write_path(snapshots, {.page_checksums = false});
+      unchecked_bytes = write_path(snapshots, {.page_checksums = false});
+    });
+    const double second = seconds_of([&] { bytes = write_path(snapshots); });
+    seconds += first + second;
+    state.SetIterationTime((first + second) / 2);
+  }
+  if (bytes == 0 || unchecked_bytes == 0) state.SkipWithError("the table writer failed");
+  const double per_run = seconds / 2 / static_cast<double>(state.iterations());
   state.counters["rows"] = static_cast<double>(rows_of(day));
   state.counters["file_bytes"] = static_cast<double>(bytes);
   state.counters["x_plain_zstd"] = per_run / reference;
+  state.counters["x_checksums"] = seconds / unchecked_seconds;
 }
 
 void BM_WriteYearMarketDay(benchmark::State& state) {
   write_day(state, year_day());
 }
-BENCHMARK(BM_WriteYearMarketDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteYearMarketDay)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_WriteHeavyDay(benchmark::State& state) {
   write_day(state, heavy_day());
 }
-BENCHMARK(BM_WriteHeavyDay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteHeavyDay)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 struct Rows {
   std::vector<std::uint16_t> minute;

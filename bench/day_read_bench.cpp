@@ -9,18 +9,18 @@
 // bars, 19,998 quotes a minute, 7.8 million rows), both at cent prices, written by the day file
 // writer. The reference decompresses each chunk's pages into one buffer, the memory a column
 // array takes. BM_Decode*: x_zstd, decoding's thread CPU time over the reference's (the two
-// interleaved, summed over the same iterations). BM_Snapshots*: x_zstd for reading the whole
-// day into snapshots instead. BM_ReadDayMeta times read_day_meta of one file (open, fstat,
-// footer, metadata).
+// interleaved, summed over the same iterations); x_checksums, decoding's time over its own
+// with page checksums ignored (interleaved the same way, the two taking turns in going first).
+// BM_Snapshots*: x_zstd for reading the whole day into snapshots instead. BM_ReadDayMeta times
+// read_day_meta of one file (open, fstat, footer, metadata).
 
 #include <benchmark/benchmark.h>
-
-#include <time.h>
 
 #include <string>
 #include <vector>
 
 #include "bench/cent_days.hpp"
+#include "bench/thread_seconds.hpp"
 #include "parquet/column_chunk_reader.hpp"
 #include "parquet/metadata_reader.hpp"
 #include "parquet/scratch_buffer.hpp"
@@ -155,20 +155,6 @@ bool decode_columns(const OpenDayFile& open, parquet::ColumnChunkReader& reader,
   return true;
 }
 
-// CPU seconds of this thread: the machine may be shared, and the ratio should not move with
-// the time the thread spends waiting for a core.
-double thread_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double seconds_of(auto&& run) {
-  const double start = thread_seconds();
-  run();
-  return thread_seconds() - start;
-}
-
 DayReadRequest whole_day() {
   DayReadRequest request;
   request.max_dte = 10;
@@ -185,18 +171,36 @@ void decode_day(benchmark::State& state, const WrittenDay* written) {
   const std::vector<Chunk> chunks = chunks_of(**open);
   parquet::ZstdDecompressor zstd;
   parquet::ColumnChunkReader reader;
+  parquet::ColumnChunkReader unchecked(parquet::PageChecksums::ignore);
   std::vector<std::uint8_t> decompressed;
   Columns columns;
   double reference = 0;
   double decoding = 0;
+  double unchecked_decoding = 0;
   bool ok = true;
+  bool checked_first = true;
   for (auto _ : state) {
     reference += seconds_of([&] { ok &= decompress_chunks(chunks, zstd, decompressed); });
-    decoding += seconds_of([&] { ok &= decode_columns(**open, reader, columns); });
+    // The two decodings take turns in going first, so neither gains from the other's caches.
+    const auto checked = [&] {
+      decoding += seconds_of([&] { ok &= decode_columns(**open, reader, columns); });
+    };
+    const auto plain = [&] {
+      unchecked_decoding += seconds_of([&] { ok &= decode_columns(**open, unchecked, columns); });
+    };
+    if (checked_first) {
+      checked();
+      plain();
+    } else {
+      plain();
+      checked();
+    }
+    checked_first = !checked_first;
   }
   if (!ok || chunks.empty()) return state.SkipWithError("a read failed");
   state.counters["rows"] = static_cast<double>(written->rows);
   state.counters["x_zstd"] = decoding / reference;
+  state.counters["x_checksums"] = decoding / unchecked_decoding;
 }
 
 // The whole day into snapshots (both passes, the quotes allocated anew each time, a thread's
