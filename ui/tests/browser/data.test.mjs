@@ -432,7 +432,7 @@ test("the cached history: cells, aside, clearing one series at a time, the empty
 
   await buttons.nth(1).click();
   assert.deepEqual(await texts(buttons), ["Clear", "Clearing…", "Clear"]);
-  assert.equal(await buttons.evaluateAll((all) => all.every((button) => button.disabled)), true);
+  assert.equal(await buttons.evaluateAll((all) => all.every((button) => button.ariaDisabled === "true")), true);
   await shot(page, "data-clearing");
   await release(page, "clear_cached_series");
   await aside.getByText("5.2 MB across 2 series").waitFor();
