@@ -26,20 +26,15 @@ export function Button({ class: name, disabled = false, onClick, title, ref, chi
   );
 }
 
-// A caption that changes while its button acts keeps the width of the widest of the button's
-// captions, so nothing beside the button moves. The others take no height and are neither seen nor
-// read out.
-export function SteadyCaption({ text, captions }: { text: string; captions: readonly string[] }) {
+type SteadyCaptionProps = { idle: string; busy: string; acting: boolean };
+
+// A caption that reads `busy` while its button acts keeps the width of the wider of its two
+// captions, so nothing beside the button moves. The caption not shown is generated content that
+// takes no height, is neither seen nor read out, and is no part of the button's text.
+export function SteadyCaption({ idle, busy, acting }: SteadyCaptionProps) {
   return (
-    <span class="steady">
-      {text}
-      {captions
-        .filter((other) => other !== text)
-        .map((other) => (
-          <span key={other} class="spare" aria-hidden="true">
-            {other}
-          </span>
-        ))}
+    <span class="steady" data-other={acting ? idle : busy}>
+      {acting ? busy : idle}
     </span>
   );
 }

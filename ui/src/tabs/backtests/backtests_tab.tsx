@@ -64,7 +64,7 @@ export function BacktestsTab({ shell }: TabProps) {
 
   const action = (
     <Button class="run" disabled={running || strategy === null} onClick={run}>
-      <SteadyCaption text={running ? "Running…" : "Run backtest"} captions={["Run backtest", "Running…"]} />
+      <SteadyCaption idle="Run backtest" busy="Running…" acting={running} />
     </Button>
   );
   const waiting_note =

@@ -11,8 +11,6 @@ const EMPTY_NOTE =
   "Nothing cached yet. History you download is kept on this machine, so loading the same window again costs " +
   "nothing and needs no vendor.";
 
-const CLEAR_CAPTIONS = ["Clear", "Clearing…"];
-
 type CacheTableProps = { list: SeriesSummary[]; set_list: (list: SeriesSummary[]) => void };
 
 export function CacheTable({ list, set_list }: CacheTableProps) {
@@ -65,7 +63,7 @@ export function CacheTable({ list, set_list }: CacheTableProps) {
                   ))}
                   <td class="num">
                     <Button class="toggle" disabled={clearing !== null} onClick={() => clear(series.key, index)}>
-                      <SteadyCaption text={being_cleared ? "Clearing…" : "Clear"} captions={CLEAR_CAPTIONS} />
+                      <SteadyCaption idle="Clear" busy="Clearing…" acting={being_cleared} />
                     </Button>
                   </td>
                 </tr>

@@ -129,9 +129,6 @@ export function DataTab({ shell }: TabProps) {
   );
 }
 
-const CANCEL_CAPTIONS = ["Cancel", "Stopping…"];
-const LOAD_CAPTIONS = ["Load chain", "Loading…"];
-
 type LoadActionsProps = {
   loading: boolean;
   stopping: boolean;
@@ -146,7 +143,7 @@ type LoadButtons = { cancel: RefObject<HTMLButtonElement | null>; load: RefObjec
 // Cancel exists only while a load runs, but its room is kept when it does not, so the strip does
 // not reflow as a load starts and ends.
 function LoadActions({ loading, stopping, can_load, load, cancel, buttons }: LoadActionsProps) {
-  const cancel_caption = <SteadyCaption text={stopping ? "Stopping…" : "Cancel"} captions={CANCEL_CAPTIONS} />;
+  const cancel_caption = <SteadyCaption idle="Cancel" busy="Stopping…" acting={stopping} />;
   return (
     <Toolbar>
       {loading ? (
@@ -159,7 +156,7 @@ function LoadActions({ loading, stopping, can_load, load, cancel, buttons }: Loa
         </span>
       )}
       <Button class="run" key="load" ref={buttons.load} disabled={!can_load} onClick={load}>
-        <SteadyCaption text={loading ? "Loading…" : "Load chain"} captions={LOAD_CAPTIONS} />
+        <SteadyCaption idle="Load chain" busy="Loading…" acting={loading} />
       </Button>
     </Toolbar>
   );

@@ -11,8 +11,6 @@ const KEY_NOTE =
   "account, so pull the window you need and stop. SPX is the cheap one here. SPY option history costs many " +
   "times more, and a Theta Terminal subscription is the better path for it.";
 
-const SAVE_CAPTIONS = ["Save key", "Checking…"];
-
 type KeyBoxProps = {
   settings: DataSettingsView | null;
   set_settings: (settings: DataSettingsView) => void;
@@ -68,7 +66,7 @@ export function KeyBox({ settings, set_settings }: KeyBoxProps) {
           onInput={(event) => set_text(event.currentTarget.value)}
         />
         <Button class="toggle" disabled={busy || text.trim() === ""} onClick={() => act(() => save_databento_key(text))}>
-          <SteadyCaption text={busy ? "Checking…" : "Save key"} captions={SAVE_CAPTIONS} />
+          <SteadyCaption idle="Save key" busy="Checking…" acting={busy} />
         </Button>
       </div>
       <ErrorLine text={error} />

@@ -63,10 +63,13 @@ export function SweepsTab({ shell }: TabProps) {
       .finally(() => set_running(false));
   };
 
-  const caption = (running: boolean) => run_caption(running, inputs.length, count);
   const run_button = (
     <Button class="run" disabled={!can_run} onClick={run}>
-      <SteadyCaption text={caption(running)} captions={[caption(false), caption(true)]} />
+      <SteadyCaption
+        idle={run_caption(false, inputs.length, count)}
+        busy={run_caption(true, inputs.length, count)}
+        acting={running}
+      />
     </Button>
   );
   const add_button = (
