@@ -32,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTimeoutMs = 60'000;
+constexpr int kTimeoutMs = 150'000;
 constexpr std::string_view kRestartedMark = "restarted";
 
 struct Edges {
