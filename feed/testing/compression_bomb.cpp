@@ -29,6 +29,20 @@ std::uint64_t status_bytes(std::string_view field) {
 
 }  // namespace
 
+std::string deflated(std::string_view text, int window_bits) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, text.size()) + 32, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
 std::string zstd_bomb(std::uint64_t decoded_bytes) {
   const std::string zeros(kZeroBytes, '\0');
   ZSTD_CCtx* context = ZSTD_createCCtx();

@@ -1,7 +1,6 @@
 #include "feed/content_decoding.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 #include <zstd.h>
 
 #include <string>
@@ -15,24 +14,10 @@
 namespace kestrune {
 namespace {
 
+using testing::deflated;
 using testing::get;
 using testing::isolated_options;
 using testing::LoopbackServer;
-
-// zlib's own format (deflate) or gzip, by window bits.
-std::string deflated(std::string_view text, int window_bits) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, text.size()) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
 
 std::string gzipped(std::string_view text) {
   return deflated(text, 15 + 16);

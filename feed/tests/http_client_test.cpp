@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <map>
@@ -17,6 +16,7 @@
 
 #include "feed/body_reader.hpp"
 #include "feed/decimal_text.hpp"
+#include "feed/testing/compression_bomb.hpp"
 #include "feed/testing/loopback_server.hpp"
 #include "feed/testing/test_certificates.hpp"
 #include "http_test_support.hpp"
@@ -44,17 +44,7 @@ std::map<std::string, std::string> sent_headers(const RecordedRequest& request) 
 }
 
 std::string gzip(std::string_view text) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, text.size()) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
+  return testing::deflated(text, 15 + 16);
 }
 
 TEST(HttpClient, GetAndFormPostSendExactlyTheProgramsHeaders) {
