@@ -98,7 +98,9 @@ PeakMemoryWatch::PeakMemoryWatch() {
 }
 
 std::uint64_t PeakMemoryWatch::growth_bytes() const {
-  return status_bytes("VmHWM:") - start_bytes_;
+  // The kernel's counts lag by a few pages per thread, so the peak may read below its start.
+  const std::uint64_t peak = status_bytes("VmHWM:");
+  return peak > start_bytes_ ? peak - start_bytes_ : 0;
 }
 
 }  // namespace kestrune::testing
