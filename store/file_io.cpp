@@ -79,7 +79,10 @@ std::expected<FileHandle, std::string> create_or_truncate(const std::filesystem:
 }
 
 std::expected<FileHandle, std::string> create_own_file(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return last_os_error();
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (errno != EISDIR) return last_os_error();
+    ::rmdir(path.c_str());  // a folder that is not empty stays, and fails the create below
+  }
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   FileHandle file(::open(path.c_str(), kFlags, 0666));
   if (file.fd() < 0) {

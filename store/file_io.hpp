@@ -48,7 +48,8 @@ std::expected<FileHandle, std::string> create_or_truncate(const std::filesystem:
 
 // Creates a new regular file of our own at `path` for a caller that alone may use that name:
 // whatever stands there is removed first (a link is removed, never followed; a FIFO or socket
-// is never opened), and the create is exclusive. A folder there is refused with EISDIR.
+// is never opened; an empty folder goes too), and the create is exclusive. A folder that holds
+// something is refused with EISDIR.
 std::expected<FileHandle, std::string> create_own_file(const std::filesystem::path& path);
 
 // Writes every byte, retrying interrupted writes; a write that accepts nothing fails with

@@ -23,15 +23,17 @@ bool same_folder(int fd, const fs::path& folder) {
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// Everything with the extension "writing" but a folder: no writer ever makes one, so a folder
-// there is left to fail that day's create.
+// Everything with the extension "writing" but a folder that holds something: that is left
+// to fail its day's create, as it is no leftover of ours.
 std::expected<void, StoreError> remove_leftovers(const fs::path& folder) {
   std::error_code error;
   fs::directory_iterator entries(folder, error);
   for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
     const fs::path& path = entries->path();
     if (path.extension() != ".writing") continue;
-    if (::unlink(path.c_str()) == 0 || errno == ENOENT || errno == EISDIR) continue;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) continue;
+    if (errno == EISDIR && (::rmdir(path.c_str()) == 0 || errno == ENOTEMPTY || errno == EEXIST))
+      continue;
     return std::unexpected(StoreError::io(path.string(), os_error_text(errno)));
   }
   if (error) return std::unexpected(StoreError::io(folder.string(), os_error_text(error)));

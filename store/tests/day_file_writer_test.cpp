@@ -115,8 +115,9 @@ TEST(DayFileWriter, FailuresNameTheirStepAndPath) {
     EXPECT_FALSE(fs::exists(folder / "5m"));
   }
   {
-    // A folder holds the temporary name.
+    // A folder that holds something has the temporary name.
     fs::create_directory(folder / "20240316.writing");
+    write_text(folder / "20240316.writing" / "kept", "");
     const auto failed = write_day_file(folder / "20240316.parquet", meta_of(1, 2), snaps);
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error(),
