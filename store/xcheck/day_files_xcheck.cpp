@@ -291,8 +291,11 @@ TEST(DayFilesXcheck, DuckDbWrittenDaysReadLikeOurs) {
     const auto path = folder / r.file;
     const auto read = read_day(path);
     ASSERT_FALSE(read) << r.file;
-    EXPECT_EQ(read.error(), StoreError::format(path.string(), r.cause));
-    EXPECT_TRUE(fs::exists(path)) << r.file;
+    // Pages this reader cannot decode make the day damaged: the file goes, the day is fetched
+    // again.
+    EXPECT_EQ(read.error(),
+              StoreError::format(path.string(), r.cause + "; the damaged day file was removed"));
+    EXPECT_FALSE(fs::exists(path)) << r.file;
   }
 }
 
