@@ -3,6 +3,7 @@ import { ErrorLine } from "./blocks/blocks";
 import { default_strategy, engine_version, loaded_chain } from "./commands";
 import { describe_error } from "./describe_error";
 import { PreviewNote } from "./frame/preview_note";
+import { use_tab_scroll } from "./frame/tab_scroll";
 import { TopBar } from "./frame/top_bar";
 import { initial_shell_state, shell_reducer, TAB_NAMES, type Shell, type ShellAction } from "./shell_state";
 import { TABS } from "./tabs/tabs";
@@ -17,6 +18,7 @@ function open_shell(dispatch: Dispatch<ShellAction>) {
 
 export function App({ connected }: { connected: boolean }) {
   const [state, dispatch] = useReducer(shell_reducer, initial_shell_state);
+  const scroll = use_tab_scroll(state.tab);
 
   useEffect(() => {
     if (connected) open_shell(dispatch);
@@ -35,8 +37,14 @@ export function App({ connected }: { connected: boolean }) {
 
   return (
     <div class="shell">
-      <TopBar active={state.tab} on_select={(tab) => dispatch({ kind: "tab", tab })} />
-      <main class="content">
+      <TopBar
+        active={state.tab}
+        on_select={(tab) => {
+          scroll.leave();
+          dispatch({ kind: "tab", tab });
+        }}
+      />
+      <main class="content" ref={scroll.area}>
         {!connected && <PreviewNote />}
         <ErrorLine text={state.shell_error} />
         {connected &&

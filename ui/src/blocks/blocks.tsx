@@ -76,11 +76,12 @@ export function Status({ state, children }: { state: StatusState; children: Comp
   );
 }
 
-type FieldProps = { caption: string; inline?: boolean; children: ComponentChildren };
+// A wide field takes two columns of a form, for a control whose captions are longer than one.
+type FieldProps = { caption: string; inline?: boolean; wide?: boolean; children: ComponentChildren };
 
-export function Field({ caption, inline, children }: FieldProps) {
+export function Field({ caption, inline, wide, children }: FieldProps) {
   return (
-    <label class={inline ? "field inline" : "field"}>
+    <label class={["field", inline && "inline", wide && "wide"].filter(Boolean).join(" ")}>
       {caption}
       {children}
     </label>

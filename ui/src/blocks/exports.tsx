@@ -1,5 +1,6 @@
 import { useState } from "preact/hooks";
 import { describe_error } from "../describe_error";
+import { Button } from "./button";
 
 // One export: its button caption and the call that answers the saved path, or null when the save
 // dialog was cancelled.
@@ -25,9 +26,9 @@ export function Exports({ items }: { items: ExportAction[] }) {
   return (
     <div class="exports">
       {items.map((item) => (
-        <button type="button" class="toggle" key={item.label} disabled={running} onClick={() => press(item)}>
+        <Button class="toggle" key={item.label} disabled={running} onClick={() => press(item)}>
           {item.label}
-        </button>
+        </Button>
       ))}
       {outcome && "path" in outcome && <span class="muted path">Saved to {outcome.path}</span>}
       {outcome && "error" in outcome && <span class="error">{outcome.error}</span>}

@@ -103,11 +103,11 @@ test("the exports row: one export at a time, then its path, nothing, or its fail
   const row_text = () => page.locator(".exports").innerText();
 
   await buttons.first().click();
-  assert.deepEqual(await buttons.evaluateAll((all) => all.map((b) => b.disabled)), [true, true]);
+  assert.deepEqual(await buttons.evaluateAll((all) => all.map((b) => b.ariaDisabled === "true")), [true, true]);
   await settle({ ok: true, val: "/home/me/a-very-long-folder-name/trades.csv" });
   await page.locator(".exports .path").waitFor();
   assert.equal(await page.locator(".exports .path").innerText(), "Saved to /home/me/a-very-long-folder-name/trades.csv");
-  assert.deepEqual(await buttons.evaluateAll((all) => all.map((b) => b.disabled)), [false, false]);
+  assert.deepEqual(await buttons.evaluateAll((all) => all.map((b) => b.ariaDisabled === "true")), [false, false]);
 
   await buttons.nth(1).click();
   assert.equal(await page.locator(".exports .path").count(), 0, "pressing clears the previous path");
@@ -117,7 +117,7 @@ test("the exports row: one export at a time, then its path, nothing, or its fail
 
   await buttons.first().click();
   await settle({ ok: true, val: null });
-  await page.waitForFunction(() => !document.querySelector(".exports button").disabled);
+  await page.waitForFunction(() => document.querySelector(".exports button").ariaDisabled !== "true");
   assert.equal((await row_text()).replace(/\s+/g, " ").trim(), "Export trades Export stats");
   assert.deepEqual(await opened.problems(), []);
 });

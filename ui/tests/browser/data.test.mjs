@@ -432,7 +432,7 @@ test("the cached history: cells, aside, clearing one series at a time, the empty
 
   await buttons.nth(1).click();
   assert.deepEqual(await texts(buttons), ["Clear", "Clearing…", "Clear"]);
-  assert.equal(await buttons.evaluateAll((all) => all.every((button) => button.disabled)), true);
+  assert.equal(await buttons.evaluateAll((all) => all.every((button) => button.ariaDisabled === "true")), true);
   await shot(page, "data-clearing");
   await release(page, "clear_cached_series");
   await aside.getByText("5.2 MB across 2 series").waitFor();
@@ -548,5 +548,40 @@ test("the Databento key box: saving and clearing, each refused and accepted", as
   await release(page, "save_databento_key");
   await status.getByText("Databento key saved, but it has no OPRA licence yet").waitFor();
   assert.equal(await box_error.count(), 0);
+  assert.deepEqual(await problems(), []);
+});
+
+test("a load no Terminal answers looks for the Terminal again; other failures do not", async () => {
+  const [unreachable, unreachable_text] = LOAD_FAILURES[2];
+  const no_data = { detail: { detail: { message: "", name: "NO_DATA", status: 472 }, error: "api" }, error: "theta" };
+  const { page, source, load, tab_error, problems } = await open_data(
+    {
+      detect_terminal: [ok("v3"), ok(null), ok("v3")],
+      load_chain: [fail(unreachable), fail(no_data)],
+    },
+    ["detect_terminal"],
+  );
+  const status = source.locator(".status");
+  await release(page, "detect_terminal");
+  await status.getByText("Theta Terminal v3 answering on port 25503").waitFor();
+
+  await load.click();
+  await status.getByText("Looking for a Theta Terminal").waitFor();
+  assert.equal(await tab_error.innerText(), unreachable_text, "the probe keeps the load's sentence");
+  await release(page, "detect_terminal");
+  await status.getByText("No Theta Terminal answering on 25503 or 25510").waitFor();
+  assert.equal(await status.locator(".dot").getAttribute("class"), "dot down");
+  assert.equal(await tab_error.innerText(), unreachable_text);
+  assert.equal(await source.locator(".note").innerText(), TERMINAL_NOTE);
+  assert.equal(await load.isDisabled(), true);
+  await shot(page, "data-terminal-gone");
+
+  await source.getByRole("button", { name: "Check again" }).click();
+  await release(page, "detect_terminal");
+  await status.getByText("Theta Terminal v3 answering on port 25503").waitFor();
+  await load.click();
+  await tab_error.getByText("The Theta Terminal has no data for this request (472 NO_DATA).").waitFor();
+  assert.equal((await calls_of(page, "detect_terminal")).length, 3, "an answering Terminal is not looked for");
+  assert.equal(await status.innerText(), "Theta Terminal v3 answering on port 25503");
   assert.deepEqual(await problems(), []);
 });

@@ -2,6 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { CHAIN, start_answers } from "./support/answers.mjs";
+import { backtest_result } from "./support/backtest_result.mjs";
 import { launch_browser, open_page } from "./support/browser.mjs";
 import { check_settings, switch_every_tab, visible_sections } from "./support/start_up_checks.mjs";
 import { serve_page } from "./support/static_server.mjs";
@@ -103,5 +104,37 @@ test("the top bar stays while the content scrolls", async () => {
   assert.ok(scrolled > 0, "the content area scrolls");
   const top = await page.locator(".topbar").evaluate((bar) => bar.getBoundingClientRect().top);
   assert.equal(top, 0);
+  assert.deepEqual(await problems(), []);
+});
+
+test("each tab keeps its own scroll position; a first visit opens at the top", async () => {
+  const { page, problems } = await open_with({
+    answers: start_answers({ run_synthetic_backtest: [{ ok: true, val: backtest_result() }] }),
+  });
+  await page.setViewportSize({ width: 1024, height: 700 });
+  const content = page.locator("main.content");
+  const scroll_top = () => content.evaluate((area) => area.scrollTop);
+  const show = (name) => page.locator(".tabs .tab", { hasText: name }).click();
+  const scroll_to = (top) => content.evaluate((area, top) => (area.scrollTop = top), top);
+
+  await page.locator(".strip-title").first().waitFor();
+  await scroll_to(250);
+  await show("Backtests");
+  assert.equal(await scroll_top(), 0, "a first visit opens at the top");
+  await page.getByRole("button", { name: "Run backtest" }).click();
+  await page.locator(".stats").waitFor();
+  const bottom = await content.evaluate((area) => (area.scrollTop = area.scrollHeight));
+  const backtests_top = await scroll_top();
+  assert.ok(backtests_top > 1000, `scrolled far down (${bottom})`);
+
+  await show("Strategies");
+  assert.equal(await scroll_top(), 250);
+  await show("Sweeps");
+  assert.equal(await scroll_top(), 0);
+  await show("Backtests");
+  assert.equal(await scroll_top(), backtests_top);
+  await show("Strategies");
+  assert.equal(await scroll_top(), 250);
+  assert.equal(await page.getByRole("button", { name: "Save strategy" }).isVisible(), true);
   assert.deepEqual(await problems(), []);
 });

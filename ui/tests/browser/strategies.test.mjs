@@ -235,3 +235,21 @@ test("the values the editor seeds, and the strategy it sends", async () => {
   );
   assert.deepEqual(await problems(), []);
 });
+
+test("a name saved with blanks around it reads saved, and New then asks nothing", async () => {
+  const padded = { ...DEFAULT_STRATEGY, name: "Wide condor" };
+  const { page, tab, questions, problems } = await open_with({
+    answers: start_answers({ save_strategy: [ok([padded])] }),
+  });
+  await field(tab, "Name").fill("\u00a0 Wide condor\t");
+  assert.equal(await state(tab), "unsaved changes");
+  await tab.getByRole("button", { name: "Save strategy" }).click();
+  await tab.locator(".strip-head").getByText("saved", { exact: true }).waitFor();
+  assert.deepEqual(await calls_of(page, "save_strategy"), [{ spec: { ...padded, name: "\u00a0 Wide condor\t" } }]);
+  assert.equal(await field(tab, "Name").inputValue(), "\u00a0 Wide condor\t", "the name stays as typed");
+  assert.equal(await tab.locator(".block-head select").inputValue(), "Wide condor");
+  await tab.getByRole("button", { name: "New" }).click();
+  await tab.locator(".strip-title").getByText(DEFAULT_STRATEGY.name).waitFor();
+  assert.deepEqual(questions, []);
+  assert.deepEqual(await problems(), []);
+});

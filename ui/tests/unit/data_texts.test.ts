@@ -6,6 +6,7 @@ import { chain_description, chain_title } from "../../src/tabs/data/chain_detail
 import {
   key_placeholder,
   key_status,
+  terminal_gone,
   terminal_note_shown,
   terminal_status,
 } from "../../src/tabs/data/source_status";
@@ -24,6 +25,20 @@ test("the Terminal's status row", () => {
     assert.deepEqual(terminal_status(probing, version), { state, text });
     assert.equal(terminal_note_shown(probing, version), note, text);
   }
+});
+
+test("the load failures after which the Terminal is looked for again", () => {
+  const unreachable = { detail: { error: "unreachable", detail: { cause: "refused", url: "u" } }, error: "theta" };
+  const table: [unknown, boolean][] = [
+    [unreachable, true],
+    [{ detail: { error: "api", detail: { message: "", name: "NO_DATA", status: 472 } }, error: "theta" }, false],
+    [{ detail: { error: "unreachable", detail: { cause: "refused", url: "u" } }, error: "databento" }, false],
+    [{ detail: "unreachable", error: "theta" }, false],
+    [{ error: "cancelled" }, false],
+    ["Command load_chain not found", false],
+    [null, false],
+  ];
+  for (const [failure, gone] of table) assert.equal(terminal_gone(failure), gone, JSON.stringify(failure));
 });
 
 test("the Databento key's status row and placeholder", () => {

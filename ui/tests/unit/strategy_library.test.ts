@@ -9,6 +9,7 @@ import {
   library_entry,
 } from "../../src/tabs/strategies/library";
 import { frequency_for_mode, new_leg, sizing_for_mode } from "../../src/tabs/strategies/strategy_edits";
+import { trim_white_space } from "../../src/white_space";
 import { default_strategy, DEFAULT_STRATEGY_TEXT } from "./fixtures";
 
 const saved_as = (name: string) => ({ ...default_strategy(), name });
@@ -35,11 +36,27 @@ test("the dirty test", () => {
       false,
     ],
     ["a leg added", { ...base, legs: [...base.legs, new_leg()] }, true],
-    // Surrounding blanks find the entry but the names still differ.
-    ["blanks around the name", { ...base, name: " 0DTE iron condor " }, true],
+    // The core stores the name without the white space around it, so the saved entry matches.
+    ["blanks around the name", { ...base, name: " 0DTE iron condor " }, false],
+    ["a no-break space and a line break around it", { ...base, name: "\u00a00DTE iron condor\n" }, false],
+    ["next line and ideographic space", { ...base, name: "\u00850DTE iron condor\u3000" }, false],
+    // Not white space to the core: the name it stores keeps these.
+    ["a byte order mark", { ...base, name: "\ufeff0DTE iron condor" }, true],
+    ["a zero-width space", { ...base, name: "0DTE iron condor\u200b" }, true],
   ];
   for (const [name, strategy, dirty] of table) assert.equal(is_dirty(saved, strategy), dirty, name);
   assert.equal(library_entry(saved, { ...base, name: " 0DTE iron condor " }), base);
+});
+
+test("white space is trimmed as the core trims it", () => {
+  const table: [string, string][] = [
+    ["  Wide fly\t", "Wide fly"],
+    ["\u2028\u2029\u00a0Wide\u3000fly\u0085", "Wide\u3000fly"],
+    ["\u1680\u2000\u200a\u202f\u205f\u000b\u000cx", "x"],
+    ["\ufeffx\u200b", "\ufeffx\u200b"],
+    [" \r\n ", ""],
+  ];
+  for (const [text, trimmed] of table) assert.equal(trim_white_space(text), trimmed, JSON.stringify(text));
 });
 
 test("what the editor creates keeps the core's member order and nulls", () => {

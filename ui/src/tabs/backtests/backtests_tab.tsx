@@ -1,5 +1,6 @@
 import { useState } from "preact/hooks";
 import { Block, ErrorLine, Facts, Note, Strip } from "../../blocks/blocks";
+import { Button, SteadyCaption } from "../../blocks/button";
 import { Exports } from "../../blocks/exports";
 import { export_backtest_csv, run_loaded_backtest, run_synthetic_backtest } from "../../commands";
 import { describe_error } from "../../describe_error";
@@ -62,9 +63,9 @@ export function BacktestsTab({ shell }: TabProps) {
   };
 
   const action = (
-    <button type="button" class="run" disabled={running || strategy === null} onClick={run}>
-      {running ? "Running…" : "Run backtest"}
-    </button>
+    <Button class="run" disabled={running || strategy === null} onClick={run}>
+      <SteadyCaption idle="Run backtest" busy="Running…" acting={running} />
+    </Button>
   );
   const waiting_note =
     shell.chain === null

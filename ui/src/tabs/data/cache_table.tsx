@@ -1,5 +1,7 @@
 import { useState } from "preact/hooks";
 import { ErrorLine, Note } from "../../blocks/blocks";
+import { Button, SteadyCaption } from "../../blocks/button";
+import { use_removal_focus } from "../../blocks/removal_focus";
 import { cache_usage, clear_cached_series } from "../../commands";
 import { describe_error } from "../../describe_error";
 import type { SeriesKey, SeriesSummary } from "../../records";
@@ -14,16 +16,22 @@ type CacheTableProps = { list: SeriesSummary[]; set_list: (list: SeriesSummary[]
 export function CacheTable({ list, set_list }: CacheTableProps) {
   const [clearing, set_clearing] = useState<SeriesKey | null>(null);
   const [error, set_error] = useState<string | null>(null);
+  const rows = use_removal_focus<HTMLTableSectionElement>();
 
   // No confirmation: a cleared series is downloaded again by the next load that needs it. The
   // list is read again even after a failed clear, which may have removed some days.
-  const clear = (key: SeriesKey) => {
+  const clear = (key: SeriesKey, index: number) => {
     set_clearing(key);
     set_error(null);
     const fail = (failure: unknown) => set_error(describe_error(failure));
     clear_cached_series(key)
       .catch(fail)
-      .then(() => cache_usage().then(set_list, fail))
+      .then(() =>
+        cache_usage().then((list) => {
+          rows.removing(index);
+          set_list(list);
+        }, fail),
+      )
       .finally(() => set_clearing(null));
   };
 
@@ -43,8 +51,8 @@ export function CacheTable({ list, set_list }: CacheTableProps) {
               <th />
             </tr>
           </thead>
-          <tbody>
-            {list.map((series) => {
+          <tbody ref={rows.list}>
+            {list.map((series, index) => {
               const being_cleared = clearing !== null && same_series(clearing, series.key);
               return (
                 <tr key={`${series.key.option_root} ${series.key.interval_minutes}`}>
@@ -54,14 +62,9 @@ export function CacheTable({ list, set_list }: CacheTableProps) {
                     </td>
                   ))}
                   <td class="num">
-                    <button
-                      type="button"
-                      class="toggle"
-                      disabled={clearing !== null}
-                      onClick={() => clear(series.key)}
-                    >
-                      {being_cleared ? "Clearing…" : "Clear"}
-                    </button>
+                    <Button class="toggle" disabled={clearing !== null} onClick={() => clear(series.key, index)}>
+                      <SteadyCaption idle="Clear" busy="Clearing…" acting={being_cleared} />
+                    </Button>
                   </td>
                 </tr>
               );

@@ -1,5 +1,7 @@
-import { useEffect, useState } from "preact/hooks";
+import type { RefObject } from "preact";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { Block, ErrorLine, Note, Strip, Toolbar } from "../../blocks/blocks";
+import { Button, SteadyCaption } from "../../blocks/button";
 import { cache_usage, cancel_load, data_settings, detect_terminal, load_chain } from "../../commands";
 import { describe_error } from "../../describe_error";
 import type { DataSettingsView, LoadedChainSummary, SeriesSummary } from "../../records";
@@ -11,6 +13,7 @@ import { chain_description, chain_title } from "./chain_detail";
 import { progress_feed, publish, type ProgressFeed } from "./progress_feed";
 import { ProgressLine } from "./progress_line";
 import { SourceBlock } from "./source_block";
+import { terminal_gone } from "./source_status";
 import { WindowFields } from "./window_fields";
 import {
   can_load,
@@ -35,6 +38,7 @@ export function DataTab({ shell }: TabProps) {
   const [cache_list, set_cache_list] = useState<SeriesSummary[]>([]);
   // The default window is fixed when the page starts.
   const [form, set_form] = useState(() => default_window_form(Date.now()));
+  const buttons: LoadButtons = { cancel: useRef(null), load: useRef(null) };
 
   const fail = (failure: unknown) => set_error(describe_error(failure));
   const refresh_cache = () => cache_usage().then(set_cache_list, fail);
@@ -65,8 +69,15 @@ export function DataTab({ shell }: TabProps) {
     set_feed(load_feed);
     set_error(null);
     load_chain(source, request, (progress) => publish(load_feed, progress))
-      .then(shell.set_chain, fail)
+      .then(shell.set_chain, (failure) => {
+        // The status row must not go on saying a Terminal answers. The probe clears the error
+        // line, so the load's own sentence is set after it.
+        if (terminal_gone(failure)) probe();
+        fail(failure);
+      })
       .finally(() => {
+        // Cancel goes with the load: a focus on it moves to Load chain, not to the page body.
+        if (buttons.cancel.current === document.activeElement) buttons.load.current?.focus();
         set_loading(false);
         set_stopping(false);
         set_feed(null);
@@ -80,16 +91,14 @@ export function DataTab({ shell }: TabProps) {
   };
 
   const actions = (
-    <Toolbar>
-      {loading && (
-        <button type="button" class="toggle" disabled={stopping} onClick={cancel}>
-          {stopping ? "Stopping…" : "Cancel"}
-        </button>
-      )}
-      <button type="button" class="run" disabled={!can_load({ loading, choice, version, form })} onClick={load}>
-        {loading ? "Loading…" : "Load chain"}
-      </button>
-    </Toolbar>
+    <LoadActions
+      loading={loading}
+      stopping={stopping}
+      can_load={can_load({ loading, choice, version, form })}
+      load={load}
+      cancel={cancel}
+      buttons={buttons}
+    />
   );
   const aside = cache_aside(cache_list);
 
@@ -117,6 +126,39 @@ export function DataTab({ shell }: TabProps) {
         <CacheTable list={cache_list} set_list={set_cache_list} />
       </Block>
     </div>
+  );
+}
+
+type LoadActionsProps = {
+  loading: boolean;
+  stopping: boolean;
+  can_load: boolean;
+  load: () => void;
+  cancel: () => void;
+  buttons: LoadButtons;
+};
+
+type LoadButtons = { cancel: RefObject<HTMLButtonElement | null>; load: RefObject<HTMLButtonElement | null> };
+
+// Cancel exists only while a load runs, but its room is kept when it does not, so the strip does
+// not reflow as a load starts and ends.
+function LoadActions({ loading, stopping, can_load, load, cancel, buttons }: LoadActionsProps) {
+  const cancel_caption = <SteadyCaption idle="Cancel" busy="Stopping…" acting={stopping} />;
+  return (
+    <Toolbar>
+      {loading ? (
+        <Button class="toggle" key="cancel" ref={buttons.cancel} disabled={stopping} onClick={cancel}>
+          {cancel_caption}
+        </Button>
+      ) : (
+        <span class="toggle-room" key="cancel-room" aria-hidden="true">
+          {cancel_caption}
+        </span>
+      )}
+      <Button class="run" key="load" ref={buttons.load} disabled={!can_load} onClick={load}>
+        <SteadyCaption idle="Load chain" busy="Loading…" acting={loading} />
+      </Button>
+    </Toolbar>
   );
 }
 

@@ -1,5 +1,6 @@
-import { useState } from "preact/hooks";
+import { useRef, useState } from "preact/hooks";
 import { ErrorLine, Note, Status, Toolbar } from "../../blocks/blocks";
+import { Button, SteadyCaption } from "../../blocks/button";
 import { clear_databento_key, save_databento_key } from "../../commands";
 import { describe_error } from "../../describe_error";
 import type { DataSettingsView } from "../../records";
@@ -21,6 +22,8 @@ export function KeyBox({ settings, set_settings }: KeyBoxProps) {
   const [text, set_text] = useState("");
   const [busy, set_busy] = useState(false);
   const [error, set_error] = useState<string | null>(null);
+  const clear_button = useRef<HTMLButtonElement>(null);
+  const key_input = useRef<HTMLInputElement>(null);
 
   // The typed key leaves the page once the core has it.
   const act = (command: () => Promise<DataSettingsView>) => {
@@ -29,6 +32,9 @@ export function KeyBox({ settings, set_settings }: KeyBoxProps) {
     command()
       .then(
         (answer) => {
+          // Clear key goes once no key is saved: a focus on it moves to the key's input.
+          const clear_focused = clear_button.current === document.activeElement;
+          if (clear_focused && !answer.databento_key_set) key_input.current?.focus();
           set_settings(answer);
           set_text("");
         },
@@ -43,13 +49,14 @@ export function KeyBox({ settings, set_settings }: KeyBoxProps) {
       <Toolbar>
         <Status state={row.state}>{row.text}</Status>
         {key_saved(settings) && (
-          <button type="button" class="toggle" disabled={busy} onClick={() => act(clear_databento_key)}>
+          <Button class="toggle" ref={clear_button} disabled={busy} onClick={() => act(clear_databento_key)}>
             Clear key
-          </button>
+          </Button>
         )}
       </Toolbar>
       <div class="key-row" style={{ marginTop: "12px" }}>
         <input
+          ref={key_input}
           type="password"
           autocomplete="off"
           spellcheck={false}
@@ -58,14 +65,9 @@ export function KeyBox({ settings, set_settings }: KeyBoxProps) {
           value={text}
           onInput={(event) => set_text(event.currentTarget.value)}
         />
-        <button
-          type="button"
-          class="toggle"
-          disabled={busy || text.trim() === ""}
-          onClick={() => act(() => save_databento_key(text))}
-        >
-          {busy ? "Checking…" : "Save key"}
-        </button>
+        <Button class="toggle" disabled={busy || text.trim() === ""} onClick={() => act(() => save_databento_key(text))}>
+          <SteadyCaption idle="Save key" busy="Checking…" acting={busy} />
+        </Button>
       </div>
       <ErrorLine text={error} />
       <Note>{KEY_NOTE}</Note>

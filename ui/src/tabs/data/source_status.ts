@@ -1,5 +1,6 @@
 // The status rows of the two vendors: the Terminal probe and the saved Databento key.
 import type { StatusState } from "../../blocks/blocks";
+import { is_error_shaped } from "../../describe_error";
 import type { DataSettingsView } from "../../records";
 import type { TerminalVersion } from "./window_form";
 
@@ -19,6 +20,12 @@ export function terminal_status(probing: boolean, version: TerminalVersion | nul
     return { state: "up", text: `Theta Terminal ${version} answering on port ${TERMINAL_PORTS[version]}` };
   }
   return { state: "down", text: "No Theta Terminal answering on 25503 or 25510" };
+}
+
+// A load that found no Terminal answering: whatever the last probe saw no longer holds.
+export function terminal_gone(failure: unknown): boolean {
+  if (!is_error_shaped(failure) || failure.error !== "theta") return false;
+  return is_error_shaped(failure.detail) && failure.detail.error === "unreachable";
 }
 
 export function terminal_note_shown(probing: boolean, version: TerminalVersion | null): boolean {

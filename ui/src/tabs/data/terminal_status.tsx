@@ -1,4 +1,5 @@
 import { Note, Status, Toolbar } from "../../blocks/blocks";
+import { Button } from "../../blocks/button";
 import { terminal_note_shown, terminal_status, TERMINAL_NOTE } from "./source_status";
 import type { TerminalVersion } from "./window_form";
 
@@ -10,9 +11,9 @@ export function TerminalStatus({ probing, version, probe }: TerminalStatusProps)
     <>
       <Toolbar>
         <Status state={row.state}>{row.text}</Status>
-        <button type="button" class="toggle" disabled={probing} onClick={probe}>
+        <Button class="toggle" disabled={probing} onClick={probe}>
           Check again
-        </button>
+        </Button>
       </Toolbar>
       {terminal_note_shown(probing, version) && <Note>{TERMINAL_NOTE}</Note>}
     </>

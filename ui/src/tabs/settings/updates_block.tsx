@@ -1,5 +1,6 @@
 import { useEffect, useState } from "preact/hooks";
 import { ErrorLine, Note, Toolbar } from "../../blocks/blocks";
+import { Button } from "../../blocks/button";
 import { app_restart, app_version, update_check, update_install } from "../../commands";
 import { describe_error } from "../../describe_error";
 import { AWAITED } from "../../formats";
@@ -85,29 +86,25 @@ type UpdateButtonProps = {
   restart: () => void;
 };
 
+// One button through every state, so it keeps the focus as it changes.
 function UpdateButton({ update, check, install, restart }: UpdateButtonProps) {
   if (update.state === "available") {
     return (
-      <button type="button" class="run" onClick={() => install(update.update)}>
+      <Button class="run" onClick={() => install(update.update)}>
         Install {update.update.version}
-      </button>
+      </Button>
     );
   }
   if (update.state === "ready") {
     return (
-      <button type="button" class="run" onClick={restart}>
+      <Button class="run" onClick={restart}>
         Restart to finish
-      </button>
+      </Button>
     );
   }
   return (
-    <button
-      type="button"
-      class="toggle"
-      disabled={update.state === "checking" || update.state === "downloading"}
-      onClick={check}
-    >
+    <Button class="toggle" disabled={update.state === "checking" || update.state === "downloading"} onClick={check}>
       {update.state === "checking" ? "Checking…" : "Check for updates"}
-    </button>
+    </Button>
   );
 }

@@ -23,7 +23,7 @@ export function EntryBlock({ strategy, change }: EditProps) {
             onInput={(event) => edit({ ...entry, time_et: event.currentTarget.value })}
           />
         </Field>
-        <Field caption="Frequency">
+        <Field caption="Frequency" wide>
           <SelectInput
             value={frequency.mode}
             choices={FREQUENCIES}

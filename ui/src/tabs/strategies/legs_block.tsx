@@ -1,4 +1,6 @@
 import { Block, Note, Toolbar } from "../../blocks/blocks";
+import { Button } from "../../blocks/button";
+import { use_removal_focus } from "../../blocks/removal_focus";
 import { NumberInput, OptionalNumberInput } from "../../inputs/number_input";
 import { SelectInput } from "../../inputs/select_input";
 import type { LegSpec, StrikeSelector } from "../../records";
@@ -54,15 +56,14 @@ function LegRow({ leg, only_leg, change, choose_strike_mode, remove }: LegRowPro
         />
       </td>
       <td>
-        <button
-          type="button"
+        <Button
           class="toggle"
           disabled={only_leg}
           title={only_leg ? "a strategy needs at least one leg" : "remove this leg"}
           onClick={remove}
         >
           Remove
-        </button>
+        </Button>
       </td>
     </tr>
   );
@@ -73,6 +74,7 @@ type LegsBlockProps = EditProps & {
 };
 
 export function LegsBlock({ strategy, change, choose_strike_mode }: LegsBlockProps) {
+  const rows = use_removal_focus<HTMLTableSectionElement>();
   const aside = (
     <Toolbar>
       <button
@@ -98,7 +100,7 @@ export function LegsBlock({ strategy, change, choose_strike_mode }: LegsBlockPro
             <th />
           </tr>
         </thead>
-        <tbody>
+        <tbody ref={rows.list}>
           {strategy.legs.map((leg, index) => (
             <LegRow
               key={index}
@@ -106,7 +108,10 @@ export function LegsBlock({ strategy, change, choose_strike_mode }: LegsBlockPro
               only_leg={strategy.legs.length === 1}
               change={(edited) => change(with_leg(strategy, index, edited))}
               choose_strike_mode={(mode) => choose_strike_mode(index, mode)}
-              remove={() => change(without_leg(strategy, index))}
+              remove={() => {
+                rows.removing(index);
+                change(without_leg(strategy, index));
+              }}
             />
           ))}
         </tbody>

@@ -1,4 +1,5 @@
 import { Block, ErrorLine, Field, Note, Toolbar } from "../../blocks/blocks";
+import { Button } from "../../blocks/button";
 import { NumberInput } from "../../inputs/number_input";
 import { SelectInput } from "../../inputs/select_input";
 import type { StrategySpec } from "../../records";
@@ -37,12 +38,12 @@ export function LibraryBlock(props: LibraryBlockProps) {
           </option>
         ))}
       </select>
-      <button type="button" class="toggle" disabled={busy} onClick={props.on_new}>
+      <Button class="toggle" disabled={busy} onClick={props.on_new}>
         New
-      </button>
-      <button type="button" class="toggle" disabled={busy || entry === null} onClick={props.on_delete}>
+      </Button>
+      <Button class="toggle" disabled={busy || entry === null} onClick={props.on_delete}>
         Delete
-      </button>
+      </Button>
     </Toolbar>
   );
   const sizing = strategy.sizing;

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { Strip } from "../../blocks/blocks";
+import { Button } from "../../blocks/button";
 import { default_strategy, delete_strategy, save_strategy, saved_strategies } from "../../commands";
 import { describe_error } from "../../describe_error";
 import type { StrategySpec, StrikeSelector } from "../../records";
@@ -8,7 +9,7 @@ import { AccountBlock } from "./account_block";
 import { EntryBlock } from "./entry_block";
 import { ExitBlock } from "./exit_block";
 import { LegsBlock } from "./legs_block";
-import { delete_question, discard_question, is_dirty } from "./library";
+import { delete_question, discard_question, is_dirty, stored_name } from "./library";
 import { LibraryBlock } from "./library_block";
 import { with_leg } from "./strategy_edits";
 import { strike_default } from "./strike_default";
@@ -53,7 +54,7 @@ function Editor({ strategy, set_strategy, library }: EditorProps) {
     if (!window.confirm(delete_question(strategy))) return;
     set_busy(true);
     set_error(null);
-    delete_strategy(strategy.name.trim())
+    delete_strategy(stored_name(strategy))
       .then((list) => {
         set_saved(list);
         return list.length > 0 ? set_strategy(list[0]) : replace_with_default();
@@ -82,15 +83,15 @@ function Editor({ strategy, set_strategy, library }: EditorProps) {
     });
   };
 
-  const name = strategy.name.trim();
+  const name = stored_name(strategy);
   const facts = [
     { label: "Library", value: `${saved.length} saved` },
     { label: "State", value: dirty ? "unsaved changes" : "saved" },
   ];
   const action = (
-    <button type="button" class="run" disabled={busy} onClick={save}>
+    <Button class="run" disabled={busy} onClick={save}>
       Save strategy
-    </button>
+    </Button>
   );
   const edit = { strategy, change: set_strategy };
   return (

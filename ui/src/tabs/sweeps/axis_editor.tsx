@@ -1,4 +1,5 @@
 // The axes column: one row per axis input, its problem under it.
+import { use_removal_focus } from "../../blocks/removal_focus";
 import { AXIS_KIND_INFO, AXIS_KINDS, is_axis_kind } from "./axis_kinds";
 import { available_axes, with_kind, type AxisInput } from "./axis_inputs";
 
@@ -10,10 +11,11 @@ type AxisEditorProps = {
 };
 
 export function AxisEditor({ inputs, errors, legs, on_change }: AxisEditorProps) {
+  const rows = use_removal_focus<HTMLDivElement>();
   const replace = (position: number, input: AxisInput) =>
     on_change(inputs.map((old, index) => (index === position ? input : old)));
   return (
-    <div class="axes">
+    <div class="axes" ref={rows.list}>
       {inputs.map((input, position) => (
         <div class="axis-item" key={position}>
           <div class="axis-row">
@@ -42,7 +44,10 @@ export function AxisEditor({ inputs, errors, legs, on_change }: AxisEditorProps)
             <button
               type="button"
               class="toggle"
-              onClick={() => on_change(inputs.filter((_, index) => index !== position))}
+              onClick={() => {
+                rows.removing(position);
+                on_change(inputs.filter((_, index) => index !== position));
+              }}
             >
               Remove
             </button>

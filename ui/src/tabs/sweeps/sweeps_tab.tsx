@@ -1,5 +1,6 @@
 import { useEffect, useState } from "preact/hooks";
 import { Block, ErrorLine, Note, Strip, Toolbar } from "../../blocks/blocks";
+import { Button, SteadyCaption } from "../../blocks/button";
 import { Exports } from "../../blocks/exports";
 import { default_sweep, export_sweep_csv, run_loaded_sweep, run_synthetic_sweep } from "../../commands";
 import { describe_error } from "../../describe_error";
@@ -63,20 +64,19 @@ export function SweepsTab({ shell }: TabProps) {
   };
 
   const run_button = (
-    <button type="button" class="run" disabled={!can_run} onClick={run}>
-      {run_caption(running, inputs.length, count)}
-    </button>
+    <Button class="run" disabled={!can_run} onClick={run}>
+      <SteadyCaption
+        idle={run_caption(false, inputs.length, count)}
+        busy={run_caption(true, inputs.length, count)}
+        acting={running}
+      />
+    </Button>
   );
   const add_button = (
     <Toolbar>
-      <button
-        type="button"
-        class="toggle"
-        disabled={added === null}
-        onClick={() => added && set_inputs([...inputs, added])}
-      >
+      <Button class="toggle" disabled={added === null} onClick={() => added && set_inputs([...inputs, added])}>
         Add axis
-      </button>
+      </Button>
     </Toolbar>
   );
 

@@ -2,6 +2,7 @@
 // export actions whose answers the test decides (window.__settle_export).
 import { render } from "preact";
 import { useState } from "preact/hooks";
+import { Button } from "../../../src/blocks/button";
 import { Exports } from "../../../src/blocks/exports";
 import { NumberInput, OptionalNumberInput } from "../../../src/inputs/number_input";
 import { OptionalTextInput } from "../../../src/inputs/optional_text_input";
@@ -43,12 +44,12 @@ function Harness() {
         <output>{JSON.stringify(time)}</output>
       </label>
       <div class="toolbar" id="buttons">
-        <button type="button" class="run" disabled>
+        <Button class="run" disabled onClick={() => {}}>
           Run
-        </button>
-        <button type="button" class="toggle" disabled>
+        </Button>
+        <Button class="toggle" disabled onClick={() => {}}>
           Delete
-        </button>
+        </Button>
         <button type="button" class="toggle">
           New
         </button>
