@@ -10,44 +10,11 @@
 #include "engine/backtest_stats.hpp"
 #include "engine/entry.hpp"
 #include "engine/exits.hpp"
+#include "engine/run_rules.hpp"
 #include "engine/solve_ahead.hpp"
-#include "engine/time_et.hpp"
 
 namespace kestrune {
 namespace {
-
-struct RunMinutes {
-  std::uint16_t entry = 0;
-  std::optional<std::uint16_t> exit;
-};
-
-std::expected<RunMinutes, BacktestError> check_strategy(const StrategySpec& spec,
-                                                        std::size_t snapshot_count) {
-  using Kind = BacktestError::Kind;
-  if (spec.legs.empty()) return std::unexpected(BacktestError{Kind::no_legs, {}});
-  const bool zero_size = spec.sizing.mode == SizingMode::contracts ? spec.sizing.contracts == 0
-                                                                   : !(spec.sizing.percent > 0);
-  if (zero_size) return std::unexpected(BacktestError{Kind::zero_size, {}});
-  if (spec.entry.max_concurrent == 0) {
-    return std::unexpected(BacktestError{Kind::zero_max_concurrent, {}});
-  }
-  RunMinutes minutes;
-  const auto entry = parse_time_et(spec.entry.time_et);
-  if (!entry) return std::unexpected(entry.error());
-  minutes.entry = *entry;
-  if (spec.exit.time_et) {
-    const auto exit = parse_time_et(*spec.exit.time_et);
-    if (!exit) return std::unexpected(exit.error());
-    minutes.exit = *exit;
-  }
-  if (snapshot_count == 0) return std::unexpected(BacktestError{Kind::no_data, {}});
-  return minutes;
-}
-
-bool is_rule_exit(ExitReason reason) {
-  return reason == ExitReason::time_of_day || reason == ExitReason::dte ||
-         reason == ExitReason::max_days;
-}
 
 // Everything one run keeps between bars; created per call, so runs share nothing writable.
 class Run {
@@ -116,20 +83,8 @@ class Run {
   }
 
   bool entry_eligible(const ChainSnapshot& snapshot) const {
-    if (std::uint64_t{open_.size()} >= std::uint64_t{spec_.entry.max_concurrent}) return false;
-    if (snapshot.minute < minutes_.entry) return false;
-    if (minutes_.exit && snapshot.minute >= *minutes_.exit) return false;
-    const EntryFrequency& frequency = spec_.entry.frequency;
-    switch (frequency.mode) {
-      case FrequencyMode::daily:
-        return last_entry_day_ != snapshot.day;
-      case FrequencyMode::every_n_days:
-        return !last_entry_day_ || std::int64_t{snapshot.day} - *last_entry_day_ >=
-                                       std::int64_t{frequency.every_n_days};
-      case FrequencyMode::on_exit:
-        return open_.empty() && !rule_exit_this_bar_;
-    }
-    return false;
+    return kestrune::entry_eligible(spec_, minutes_, snapshot,
+                                    {open_.size(), last_entry_day_, rule_exit_this_bar_});
   }
 
   void attempt(const ChainSnapshot& snapshot) {
@@ -197,7 +152,7 @@ std::expected<BacktestResult, BacktestError> run_backtest(const StrategySpec& sp
                                                           const BacktestConfig& config,
                                                           std::span<const ChainSnapshot> snapshots,
                                                           const QuoteDeltas* deltas) {
-  const auto minutes = check_strategy(spec, snapshots.size());
+  const auto minutes = check_backtest(spec, snapshots.size());
   if (!minutes) return std::unexpected(minutes.error());
   Run run(spec, config, *minutes, snapshots.size(), deltas);
   for (std::size_t i = 0; i < snapshots.size(); ++i) run.visit_bar(snapshots, i);
@@ -207,7 +162,7 @@ std::expected<BacktestResult, BacktestError> run_backtest(const StrategySpec& sp
 std::expected<BacktestResult, BacktestError> run_backtest_on_cores(
     const StrategySpec& spec, const BacktestConfig& config,
     std::span<const ChainSnapshot> snapshots, std::size_t max_workers) {
-  const auto minutes = check_strategy(spec, snapshots.size());
+  const auto minutes = check_backtest(spec, snapshots.size());
   if (!minutes) return std::unexpected(minutes.error());
   const std::size_t helpers = helper_count(spec, max_workers);
   if (helpers == 0) return run_backtest(spec, config, snapshots);

@@ -91,11 +91,31 @@ const OptionQuote* choose_quote(const StrategySpec& spec, const LegSpec& leg,
   return chosen;
 }
 
+bool meets_dte_exit_at_once(const ExitSpec& exit, const OpenPosition& position) {
+  if (!exit.at_dte || position.legs.empty()) return false;
+  std::int32_t earliest = position.legs.front().expiry;
+  for (const PositionLeg& leg : position.legs) earliest = std::min(earliest, leg.expiry);
+  return std::int64_t{earliest} - position.entry_day <= std::int64_t{*exit.at_dte};
+}
+
+}  // namespace
+
+std::optional<DeltaGroup> delta_group(const StrategySpec& spec, const LegSpec& leg,
+                                      const ChainSnapshot& snapshot) {
+  if (leg.strike.mode != StrikeMode::delta) return std::nullopt;
+  const std::optional<std::int32_t> expiry =
+      choose_expiry(snapshot, leg.dte_override.value_or(spec.entry.dte));
+  if (!expiry) return std::nullopt;
+  const double years_to_expiry = delta_years(*expiry, snapshot);
+  if (years_to_expiry == 0) return std::nullopt;
+  return DeltaGroup{*expiry, leg.option_type, years_to_expiry};
+}
+
 // One chosen quote per leg. The choices do not depend on the number of contracts, so percent
 // sizing makes them once for the trial and the real position.
-std::optional<std::vector<const OptionQuote*>> choose_quotes(const StrategySpec& spec,
-                                                             const ChainSnapshot& snapshot,
-                                                             const QuoteDeltas* deltas) {
+std::optional<std::vector<const OptionQuote*>> entry_quotes(const StrategySpec& spec,
+                                                            const ChainSnapshot& snapshot,
+                                                            const QuoteDeltas* deltas) {
   std::vector<const OptionQuote*> quotes;
   quotes.reserve(spec.legs.size());
   for (const LegSpec& leg : spec.legs) {
@@ -108,7 +128,7 @@ std::optional<std::vector<const OptionQuote*>> choose_quotes(const StrategySpec&
 
 std::optional<OpenPosition> build_position(const StrategySpec& spec, const BacktestConfig& config,
                                            const ChainSnapshot& snapshot,
-                                           const std::vector<const OptionQuote*>& quotes,
+                                           std::span<const OptionQuote* const> quotes,
                                            std::uint32_t contracts) {
   OpenPosition position;
   position.legs.reserve(spec.legs.size());
@@ -137,74 +157,54 @@ std::optional<OpenPosition> build_position(const StrategySpec& spec, const Backt
   return position;
 }
 
-struct ContractCount {
-  EntryOutcome refusal = EntryOutcome::opened;
-  std::uint32_t contracts = 0;
-};
-
-// Percent-of-capital sizing: as many contracts as the budget pays for at the one-contract margin.
-ContractCount percent_contracts(const StrategySpec& spec, const BacktestConfig& config,
-                                const ChainSnapshot& snapshot,
-                                const std::vector<const OptionQuote*>& quotes, double closed_equity,
-                                double free_capital) {
-  const std::optional<OpenPosition> trial = build_position(spec, config, snapshot, quotes, 1);
-  if (!trial) return {EntryOutcome::not_opened, 0};
-  if (trial->margin <= 0) return {EntryOutcome::refused_for_capital, 0};
-  const double budget = spec.sizing.percent * closed_equity / 100.0;
-  const double affordable = std::floor(std::fmin(budget, free_capital) / trial->margin);
-  if (affordable < 1) return {EntryOutcome::refused_for_capital, 0};
-  // A NaN count saturates to 0 contracts, and so to a position that cannot be built.
-  return {EntryOutcome::opened, saturating_u32(affordable)};
-}
-
-bool meets_dte_exit_at_once(const ExitSpec& exit, const OpenPosition& position) {
-  if (!exit.at_dte || position.legs.empty()) return false;
-  std::int32_t earliest = position.legs.front().expiry;
-  for (const PositionLeg& leg : position.legs) earliest = std::min(earliest, leg.expiry);
-  return std::int64_t{earliest} - position.entry_day <= std::int64_t{*exit.at_dte};
-}
-
-}  // namespace
-
-std::optional<DeltaGroup> delta_group(const StrategySpec& spec, const LegSpec& leg,
-                                      const ChainSnapshot& snapshot) {
-  if (leg.strike.mode != StrikeMode::delta) return std::nullopt;
-  const std::optional<std::int32_t> expiry =
-      choose_expiry(snapshot, leg.dte_override.value_or(spec.entry.dte));
-  if (!expiry) return std::nullopt;
-  const double years_to_expiry = delta_years(*expiry, snapshot);
-  if (years_to_expiry == 0) return std::nullopt;
-  return DeltaGroup{*expiry, leg.option_type, years_to_expiry};
-}
-
 std::optional<OpenPosition> open_position(const StrategySpec& spec, const BacktestConfig& config,
                                           const ChainSnapshot& snapshot, std::uint32_t contracts,
                                           const QuoteDeltas* deltas) {
-  const auto quotes = choose_quotes(spec, snapshot, deltas);
+  const auto quotes = entry_quotes(spec, snapshot, deltas);
   if (!quotes) return std::nullopt;
   return build_position(spec, config, snapshot, *quotes, contracts);
+}
+
+// Percent-of-capital sizing buys as many contracts as the budget pays for at the one-contract
+// margin.
+EntryChoice size_and_check_entry(
+    const StrategySpec& spec, double closed_equity, double margin_in_use,
+    const std::function<const OpenPosition*(std::uint32_t contracts)>& build) {
+  const double free_capital = closed_equity - margin_in_use;
+  std::uint32_t contracts = spec.sizing.contracts;
+  if (spec.sizing.mode == SizingMode::percent_of_capital) {
+    const OpenPosition* trial = build(1);
+    if (trial == nullptr) return {EntryOutcome::not_opened};
+    if (trial->margin <= 0) return {EntryOutcome::refused_for_capital};
+    const double budget = spec.sizing.percent * closed_equity / 100.0;
+    const double affordable = std::floor(std::fmin(budget, free_capital) / trial->margin);
+    if (affordable < 1) return {EntryOutcome::refused_for_capital};
+    // A NaN count saturates to 0 contracts, and so to a position that cannot be built.
+    contracts = saturating_u32(affordable);
+  }
+  const OpenPosition* position = build(contracts);
+  if (position == nullptr) return {EntryOutcome::not_opened};
+  if (meets_dte_exit_at_once(spec.exit, *position)) return {EntryOutcome::not_opened};
+  if (position->margin > free_capital) return {EntryOutcome::refused_for_capital};
+  return {EntryOutcome::opened, position};
 }
 
 EntryAttempt attempt_entry(const StrategySpec& spec, const BacktestConfig& config,
                            const ChainSnapshot& snapshot, double closed_equity,
                            double margin_in_use, const QuoteDeltas* deltas) {
-  const double free_capital = closed_equity - margin_in_use;
-  const auto quotes = choose_quotes(spec, snapshot, deltas);
+  const auto quotes = entry_quotes(spec, snapshot, deltas);
   if (!quotes) return {EntryOutcome::not_opened, std::nullopt};
-
-  std::uint32_t contracts = spec.sizing.contracts;
-  if (spec.sizing.mode == SizingMode::percent_of_capital) {
-    const ContractCount count =
-        percent_contracts(spec, config, snapshot, *quotes, closed_equity, free_capital);
-    if (count.refusal != EntryOutcome::opened) return {count.refusal, std::nullopt};
-    contracts = count.contracts;
-  }
-
-  std::optional<OpenPosition> position = build_position(spec, config, snapshot, *quotes, contracts);
-  if (!position) return {EntryOutcome::not_opened, std::nullopt};
-  if (meets_dte_exit_at_once(spec.exit, *position)) return {EntryOutcome::not_opened, std::nullopt};
-  if (position->margin > free_capital) return {EntryOutcome::refused_for_capital, std::nullopt};
-  return {EntryOutcome::opened, std::move(position)};
+  // The trial of percent sizing and the real position, each built at most once.
+  std::optional<OpenPosition> built[2];
+  std::size_t builds = 0;
+  const auto build = [&](std::uint32_t contracts) -> const OpenPosition* {
+    std::optional<OpenPosition>& slot = built[builds++];
+    slot = build_position(spec, config, snapshot, *quotes, contracts);
+    return slot ? &*slot : nullptr;
+  };
+  const EntryChoice choice = size_and_check_entry(spec, closed_equity, margin_in_use, build);
+  if (choice.outcome != EntryOutcome::opened) return {choice.outcome, std::nullopt};
+  return {EntryOutcome::opened, std::move(*built[builds - 1])};
 }
 
 }  // namespace kestrune

@@ -9,11 +9,19 @@
 namespace kestrune {
 namespace {
 
-PositionExit exit_at_bar(MarkResult mark, double value, ExitReason reason,
-                         const BacktestConfig& config) {
-  const double commissions =
-      static_cast<double>(mark.live_contracts) * config.commission_per_contract;
-  return PositionExit{std::move(mark.prices), std::nullopt, value, commissions, reason};
+double exit_commissions(const MarkResult& mark, const BacktestConfig& config) {
+  return static_cast<double>(mark.live_contracts) * config.commission_per_contract;
+}
+
+ExitVerdict staying(ExitOutcome outcome) {
+  ExitVerdict verdict;
+  verdict.outcome = outcome;
+  return verdict;
+}
+
+ExitVerdict at_bar(const BarMark& mark, ExitReason reason, const BacktestConfig& config) {
+  return {ExitOutcome::closes, reason, mark.value, exit_commissions(mark.mark, config),
+          std::nullopt,        0};
 }
 
 ExitDecision closes(PositionExit exit) {
@@ -61,57 +69,37 @@ std::optional<ExitReason> calendar_rule(const OpenPosition& position, const Exit
 
 }  // namespace
 
-ExitDecision decide_exit(OpenPosition& position, const ExitRules& rules,
-                         const BacktestConfig& config, const BarContext& bar) {
-  const bool must_expire = position_must_expire(position.legs, config.settlement, bar);
+BarMark mark_at_bar(std::span<const PositionLeg> legs, std::span<std::size_t> quote_hints,
+                    const BacktestConfig& config, const BarContext& bar) {
+  BarMark bar_mark;
+  bar_mark.must_expire = position_must_expire(legs, config.settlement, bar);
   std::optional<MarkResult> mark =
-      mark_position(position.legs, position.quote_hints, config.slippage, config.settlement, bar);
-  if (!mark) {
-    if (!must_expire) return {ExitOutcome::left_alone, std::nullopt};
-    MarkResult settled = settle_every_leg(position.legs, bar);
-    const double value = legs_value(position.legs, settled.prices, config.contract_multiplier);
-    return closes(exit_at_bar(std::move(settled), value, ExitReason::expiry, config));
+      mark_position(legs, quote_hints, config.slippage, config.settlement, bar);
+  if (mark) {
+    bar_mark.quoted = true;
+    bar_mark.mark = std::move(*mark);
+  } else if (bar_mark.must_expire) {
+    bar_mark.mark = settle_every_leg(legs, bar);
+  } else {
+    return bar_mark;
   }
-  const double value = legs_value(position.legs, mark->prices, config.contract_multiplier);
-  if (must_expire) return closes(exit_at_bar(std::move(*mark), value, ExitReason::expiry, config));
-
-  const double v0 = position.entry_value;
-  if (!std::isnan(v0) && v0 != 0) {
-    if (const auto& pct = rules.spec.stop_loss_pct) {
-      const double threshold = v0 - std::fabs(v0) * (*pct / 100);
-      if (value <= threshold) {
-        return closes(refine_exit(position.last_mark, std::move(*mark), value, threshold,
-                                  ExitReason::stop_loss, config, bar));
-      }
-    }
-    if (const auto& pct = rules.spec.profit_target_pct) {
-      const double threshold = v0 + std::fabs(v0) * (*pct / 100);
-      if (value >= threshold) {
-        return closes(refine_exit(position.last_mark, std::move(*mark), value, threshold,
-                                  ExitReason::profit_target, config, bar));
-      }
-    }
-  }
-  if (const auto reason = calendar_rule(position, rules, bar.snapshot)) {
-    return closes(exit_at_bar(std::move(*mark), value, *reason, config));
-  }
-  position.last_mark =
-      LastMark{std::move(mark->prices), bar.snapshot.day, bar.snapshot.minute, value};
-  return {ExitOutcome::stays_open, std::nullopt};
+  bar_mark.value = legs_value(legs, bar_mark.mark.prices, config.contract_multiplier);
+  return bar_mark;
 }
 
-PositionExit refine_exit(const std::optional<LastMark>& last_mark, MarkResult bar_mark,
-                         double bar_value, double threshold, ExitReason reason,
-                         const BacktestConfig& config, const BarContext& bar) {
+namespace {
+
+// A stop or target crossed at this bar, placed inside it from the last mark of the same day.
+ExitVerdict refine_verdict(const std::optional<LastMark>& last_mark, double bar_value,
+                           double commissions, double threshold, ExitReason reason,
+                           const BarContext& bar) {
   const std::int32_t day = bar.snapshot.day;
   const std::uint16_t minute = bar.snapshot.minute;
-  if (!last_mark || last_mark->day != day || last_mark->minute >= minute) {
-    return exit_at_bar(std::move(bar_mark), bar_value, reason, config);
-  }
+  const ExitVerdict at_the_bar{ExitOutcome::closes, reason,       bar_value,
+                               commissions,         std::nullopt, 0};
+  if (!last_mark || last_mark->day != day || last_mark->minute >= minute) return at_the_bar;
   const bool stop = reason == ExitReason::stop_loss;
   const auto crosses = [&](double v) { return stop ? v <= threshold : v >= threshold; };
-  const double commissions =
-      static_cast<double>(bar_mark.live_contracts) * config.commission_per_contract;
   const double from = last_mark->value;
   const std::uint32_t seconds = (std::uint32_t{minute} - last_mark->minute) * 60;
   const double n = seconds;
@@ -121,20 +109,90 @@ PositionExit refine_exit(const std::optional<LastMark>& last_mark, MarkResult ba
     if (!crosses(value)) continue;
     const ExitMoment at{day, static_cast<std::uint16_t>(last_mark->minute + k / 60),
                         static_cast<std::uint16_t>(k % 60)};
-    return PositionExit{interpolate(last_mark->prices, bar_mark.prices, f), at, value, commissions,
-                        reason};
+    return {ExitOutcome::closes, reason, value, commissions, at, f};
   }
   const double f = n / n;
   const double value = from + (bar_value - from) * f;
   if (crosses(value)) {
-    return PositionExit{interpolate(last_mark->prices, bar_mark.prices, f),
-                        ExitMoment{day, minute, 0}, value, commissions, reason};
+    return {ExitOutcome::closes, reason, value, commissions, ExitMoment{day, minute, 0}, f};
   }
-  return exit_at_bar(std::move(bar_mark), bar_value, reason, config);
+  return at_the_bar;
 }
 
-PositionExit end_of_data_exit(OpenPosition& position, const BacktestConfig& config,
-                              const ChainSnapshot& last, double settle_spot) {
+// The exit a verdict describes, its prices interpolated from the last mark when it was placed
+// inside the bar.
+PositionExit exit_of(const ExitVerdict& verdict, MarkResult mark,
+                     const std::optional<LastMark>& last_mark) {
+  std::vector<double> prices = verdict.exit_at
+                                   ? interpolate(last_mark->prices, mark.prices, verdict.f)
+                                   : std::move(mark.prices);
+  return PositionExit{std::move(prices), verdict.exit_at, verdict.exit_value,
+                      verdict.exit_commissions, verdict.reason};
+}
+
+}  // namespace
+
+ExitVerdict judge_exit(const BarMark& mark, const OpenPosition& position, const ExitRules& rules,
+                       const BacktestConfig& config, const BarContext& bar) {
+  if (!mark.quoted && !mark.must_expire) return staying(ExitOutcome::left_alone);
+  if (mark.must_expire) return at_bar(mark, ExitReason::expiry, config);
+
+  const double v0 = position.entry_value;
+  const double value = mark.value;
+  if (!std::isnan(v0) && v0 != 0) {
+    if (const auto& pct = rules.spec.stop_loss_pct) {
+      const double threshold = v0 - std::fabs(v0) * (*pct / 100);
+      if (value <= threshold) {
+        return refine_verdict(position.last_mark, value, exit_commissions(mark.mark, config),
+                              threshold, ExitReason::stop_loss, bar);
+      }
+    }
+    if (const auto& pct = rules.spec.profit_target_pct) {
+      const double threshold = v0 + std::fabs(v0) * (*pct / 100);
+      if (value >= threshold) {
+        return refine_verdict(position.last_mark, value, exit_commissions(mark.mark, config),
+                              threshold, ExitReason::profit_target, bar);
+      }
+    }
+  }
+  if (const auto reason = calendar_rule(position, rules, bar.snapshot)) {
+    return at_bar(mark, *reason, config);
+  }
+  return staying(ExitOutcome::stays_open);
+}
+
+double trade_pnl(const OpenPosition& position, double exit_value, double exit_commissions) {
+  const double commissions = position.entry_commissions + exit_commissions;
+  return exit_value - position.entry_value - commissions;
+}
+
+ExitDecision decide_exit(OpenPosition& position, const ExitRules& rules,
+                         const BacktestConfig& config, const BarContext& bar) {
+  BarMark mark = mark_at_bar(position.legs, position.quote_hints, config, bar);
+  const ExitVerdict verdict = judge_exit(mark, position, rules, config, bar);
+  switch (verdict.outcome) {
+    case ExitOutcome::left_alone:
+      return {ExitOutcome::left_alone, std::nullopt};
+    case ExitOutcome::stays_open:
+      position.last_mark =
+          LastMark{std::move(mark.mark.prices), bar.snapshot.day, bar.snapshot.minute, mark.value};
+      return {ExitOutcome::stays_open, std::nullopt};
+    case ExitOutcome::closes:
+      break;
+  }
+  return closes(exit_of(verdict, std::move(mark.mark), position.last_mark));
+}
+
+PositionExit refine_exit(const std::optional<LastMark>& last_mark, MarkResult bar_mark,
+                         double bar_value, double threshold, ExitReason reason,
+                         const BacktestConfig& config, const BarContext& bar) {
+  const ExitVerdict verdict = refine_verdict(
+      last_mark, bar_value, exit_commissions(bar_mark, config), threshold, reason, bar);
+  return exit_of(verdict, std::move(bar_mark), last_mark);
+}
+
+EndOfDataMark end_of_data_mark(OpenPosition& position, const BacktestConfig& config,
+                               const ChainSnapshot& last, double settle_spot) {
   const BarContext bar{last, false, 0, settle_spot};
   std::optional<MarkResult> mark =
       mark_position(position.legs, position.quote_hints, config.slippage, config.settlement, bar);
@@ -146,7 +204,15 @@ PositionExit end_of_data_exit(OpenPosition& position, const BacktestConfig& conf
     }
   }
   const double value = legs_value(position.legs, mark->prices, config.contract_multiplier);
-  return exit_at_bar(std::move(*mark), value, ExitReason::end_of_data, config);
+  const double commissions = exit_commissions(*mark, config);
+  return {std::move(*mark), value, commissions};
+}
+
+PositionExit end_of_data_exit(OpenPosition& position, const BacktestConfig& config,
+                              const ChainSnapshot& last, double settle_spot) {
+  EndOfDataMark end = end_of_data_mark(position, config, last, settle_spot);
+  return PositionExit{std::move(end.mark.prices), std::nullopt, end.value, end.exit_commissions,
+                      ExitReason::end_of_data};
 }
 
 Trade close_position(OpenPosition position, std::int32_t day, std::uint16_t minute,
@@ -170,7 +236,7 @@ Trade close_position(OpenPosition position, std::int32_t day, std::uint16_t minu
   trade.entry_value = position.entry_value;
   trade.exit_value = exit.exit_value;
   trade.commissions = position.entry_commissions + exit.exit_commissions;
-  trade.pnl = trade.exit_value - trade.entry_value - trade.commissions;
+  trade.pnl = trade_pnl(position, exit.exit_value, exit.exit_commissions);
   trade.margin = position.margin;
   return trade;
 }

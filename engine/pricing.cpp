@@ -28,16 +28,14 @@ struct Contract {
   double dq;
 };
 
+Contract contract_at(double spot, double strike, const ExpiryTerms& expiry) {
+  return {spot,         strike,    expiry.years, expiry.sqrt_t, std::log(spot / strike),
+          expiry.carry, expiry.dr, expiry.dq};
+}
+
 Contract contract_of(double spot, double strike, double years_to_expiry, double rate,
                      double dividend_yield) {
-  return {spot,
-          strike,
-          years_to_expiry,
-          std::sqrt(years_to_expiry),
-          std::log(spot / strike),
-          rate - dividend_yield,
-          std::exp(-rate * years_to_expiry),
-          std::exp(-dividend_yield * years_to_expiry)};
+  return contract_at(spot, strike, expiry_terms(years_to_expiry, rate, dividend_yield));
 }
 
 // d1 and d2, for T > 0 and sigma > 0.
@@ -69,6 +67,25 @@ double vega_from(const Contract& c, double pdf_d1) {
 }
 
 }  // namespace
+
+ExpiryTerms expiry_terms(double years_to_expiry, double rate, double dividend_yield) {
+  return {years_to_expiry, std::sqrt(years_to_expiry), rate - dividend_yield,
+          std::exp(-rate * years_to_expiry), std::exp(-dividend_yield * years_to_expiry)};
+}
+
+CallPutPrices bs_call_put(double spot, double strike, const ExpiryTerms& terms_of_expiry,
+                          double sigma) {
+  if (degenerate(terms_of_expiry.years, sigma)) {
+    return {intrinsic_value(OptionType::call, spot, strike),
+            intrinsic_value(OptionType::put, spot, strike)};
+  }
+  const Contract c = contract_at(spot, strike, terms_of_expiry);
+  const Terms t = terms(c, sigma);
+  const NormalCdfPair n_d1 = normal_cdf_pair(t.d1);
+  const NormalCdfPair n_d2 = normal_cdf_pair(t.d2);
+  return {c.spot * c.dq * n_d1.at_x - c.strike * c.dr * n_d2.at_x,
+          c.strike * c.dr * n_d2.at_minus_x - c.spot * c.dq * n_d1.at_minus_x};
+}
 
 double intrinsic_value(OptionType option_type, double spot, double strike) {
   if (option_type == OptionType::call) return std::fmax(spot - strike, 0.0);

@@ -27,6 +27,25 @@ double bs_price(OptionType option_type, double spot, double strike, double years
 Greeks option_greeks(OptionType option_type, double spot, double strike, double years_to_expiry,
                      double sigma, double rate, double dividend_yield);
 
+// What every strike priced at one time to expiry shares.
+struct ExpiryTerms {
+  double years = 0;
+  double sqrt_t = 0;
+  double carry = 0;
+  double dr = 0;
+  double dq = 0;
+};
+ExpiryTerms expiry_terms(double years_to_expiry, double rate, double dividend_yield);
+
+struct CallPutPrices {
+  double call = 0;
+  double put = 0;
+};
+
+// bs_price of the call and of the put of one strike, to the same bits, from one logarithm and
+// two evaluations of erf: a generated market prices every strike both ways.
+CallPutPrices bs_call_put(double spot, double strike, const ExpiryTerms& terms, double sigma);
+
 // The volatility in [0.0001, 5.0] that reproduces `price`, or none when no volatility there fits.
 std::optional<double> implied_vol(OptionType option_type, double price, double spot, double strike,
                                   double years_to_expiry, double rate, double dividend_yield);

@@ -1,12 +1,16 @@
 #include "engine/sweep_run.hpp"
 
+#include <algorithm>
 #include <cstdint>
-#include <mutex>
 #include <optional>
+#include <span>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "engine/backtest.hpp"
+#include "engine/joint_backtests.hpp"
 #include "engine/parallel_points.hpp"
 #include "engine/quote_deltas.hpp"
 #include "engine/sweep_grid.hpp"
@@ -14,6 +18,8 @@
 
 namespace kestrune {
 namespace {
+
+constexpr std::size_t kPiecesPerWorker = 8;
 
 SweepError backtest_failure(BacktestError error) {
   SweepError failure;
@@ -40,6 +46,42 @@ std::optional<BacktestError> first_refused_point(const SweepSpec& spec,
   return std::nullopt;
 }
 
+// The grid points cut into pieces that are walked together: each piece's points build the same
+// positions. A group of such points is cut so that every worker gets several pieces, since the
+// points of a piece share one thread.
+std::vector<std::vector<std::uint64_t>> joint_chunks(std::span<const StrategySpec> strategies,
+                                                     std::size_t max_workers) {
+  std::vector<std::vector<std::uint64_t>> groups;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> groups_by_hash;
+  for (std::uint64_t point = 0; point < strategies.size(); ++point) {
+    const StrategySpec& strategy = strategies[point];
+    std::vector<std::size_t>& candidates = groups_by_hash[position_shape_hash(strategy)];
+    const auto same = std::ranges::find_if(candidates, [&](std::size_t group) {
+      return builds_same_positions(strategies[groups[group].front()], strategy);
+    });
+    if (same != candidates.end()) {
+      groups[*same].push_back(point);
+    } else {
+      candidates.push_back(groups.size());
+      groups.push_back({point});
+    }
+  }
+  const std::size_t workers =
+      max_workers == 0 ? std::max(1u, std::thread::hardware_concurrency()) : max_workers;
+  const std::size_t pieces = workers * kPiecesPerWorker;
+  const std::size_t piece_size =
+      std::max<std::size_t>(1, (strategies.size() + pieces - 1) / pieces);
+  std::vector<std::vector<std::uint64_t>> chunks;
+  for (const std::vector<std::uint64_t>& group : groups) {
+    for (std::size_t first = 0; first < group.size(); first += piece_size) {
+      const std::size_t last = std::min(group.size(), first + piece_size);
+      chunks.emplace_back(group.begin() + static_cast<std::ptrdiff_t>(first),
+                          group.begin() + static_cast<std::ptrdiff_t>(last));
+    }
+  }
+  return chunks;
+}
+
 SweepResult empty_result(const SweepSpec& spec) {
   SweepResult result;
   result.axis_labels.reserve(spec.axes.size());
@@ -63,22 +105,25 @@ std::expected<SweepResult, SweepError> run_sweep(const SweepSpec& spec,
     return std::unexpected(backtest_failure(std::move(*refused)));
   }
 
+  std::vector<StrategySpec> strategies;
+  strategies.reserve(*points);
+  for (std::uint64_t point = 0; point < *points; ++point) {
+    strategies.push_back(sweep_point_strategy(spec, sweep_point_indices(spec.axes, point)));
+  }
+  const std::vector<std::vector<std::uint64_t>> chunks = joint_chunks(strategies, max_workers);
   const QuoteDeltas deltas(snapshots);
   std::vector<SweepRun> runs(*points);
-  std::mutex failure_mutex;
-  std::optional<BacktestError> failure;
-  parallel_points(*points, max_workers, [&](std::uint64_t point) {
-    std::vector<std::uint64_t> indices = sweep_point_indices(spec.axes, point);
-    auto run = run_backtest(sweep_point_strategy(spec, indices), config, snapshots, &deltas);
-    if (!run) {
-      const std::lock_guard lock(failure_mutex);
-      if (!failure) failure = std::move(run.error());
-      return false;
+  parallel_points(chunks.size(), max_workers, [&](std::uint64_t c) {
+    const std::vector<std::uint64_t>& chunk = chunks[c];
+    std::vector<const StrategySpec*> specs;
+    specs.reserve(chunk.size());
+    for (const std::uint64_t point : chunk) specs.push_back(&strategies[point]);
+    std::vector<BacktestStats> stats = joint_backtest_stats(specs, config, snapshots, &deltas);
+    for (std::size_t k = 0; k < chunk.size(); ++k) {
+      runs[chunk[k]] = SweepRun{sweep_point_indices(spec.axes, chunk[k]), stats[k]};
     }
-    runs[point] = SweepRun{std::move(indices), run->stats};
     return true;
   });
-  if (failure) return std::unexpected(backtest_failure(std::move(*failure)));
 
   SweepResult result = empty_result(spec);
   result.runs = std::move(runs);

@@ -62,10 +62,8 @@ std::vector<double> strike_grid(double spot, const SynthConfig& config) {
   return strikes;
 }
 
-void append_quote(QuoteList& quotes, OptionType right, double spot, double strike,
-                  double years, std::int32_t expiry, const SynthConfig& config) {
-  const double price =
-      bs_price(right, spot, strike, years, config.implied_vol, config.rate, config.dividend_yield);
+void append_quote(QuoteList& quotes, OptionType right, double price, double strike,
+                  std::int32_t expiry, const SynthConfig& config) {
   const double half = std::fmax(price * config.spread_pct * 0.5, config.min_half_spread);
   const double bid = std::fmax(price - half, 0.0);
   const double ask = price + half;
@@ -85,9 +83,11 @@ ChainSnapshot bar_snapshot(std::int32_t today, int minute, double spot,
   for (std::int32_t expiry : expiries) {
     const double to_expiry = time_to_expiry(expiry, today, snapshot.minute);
     const double years = to_expiry < 0 ? 0.0 : to_expiry;
+    const ExpiryTerms terms = expiry_terms(years, config.rate, config.dividend_yield);
     for (double strike : strikes) {
-      append_quote(snapshot.quotes, OptionType::call, spot, strike, years, expiry, config);
-      append_quote(snapshot.quotes, OptionType::put, spot, strike, years, expiry, config);
+      const CallPutPrices prices = bs_call_put(spot, strike, terms, config.implied_vol);
+      append_quote(snapshot.quotes, OptionType::call, prices.call, strike, expiry, config);
+      append_quote(snapshot.quotes, OptionType::put, prices.put, strike, expiry, config);
     }
   }
   return snapshot;

@@ -73,6 +73,12 @@ TEST(BacktestStats, DrawdownFromRunningPeakStartingAtCapital) {
        30.0 / 120 * 100},
       {"zero capital counts percent once a peak is above 0", 0, curve({{1, -10}, {1, 50}, {1, 25}}),
        25, 50},
+      {"repeated points at the peak and in the trough", 1000,
+       curve({{1, 1200}, {1, 1200}, {1, 900}, {1, 900}, {1, 900}, {1, 1300}, {1, 1300}}), 300,
+       300.0 / 1200 * 100},
+      {"a fall after a repeated point", 100, curve({{1, 100}, {1, 100}, {1, 80}, {1, 80}, {1, 60}}),
+       40, 40},
+      {"repeated nan points", 100, curve({{1, 110}, {1, nan}, {1, nan}, {1, 55}}), 55, 50},
   };
   for (const DrawdownCase& c : cases) {
     const auto trades = trades_with_pnl({1});
@@ -98,6 +104,11 @@ TEST(BacktestStats, CompoundAnnualGrowth) {
       {"below zero", 100000, {-150000}, curve({{0, 100000}, {3, -50000}}), -100},
       {"zero capital", 0, {10}, curve({{0, 0}, {400, 10}}), 0},
       {"empty curve", 100000, {10}, {}, 0},
+      {"the last date of a flat end counts",
+       100000,
+       {21000},
+       curve({{0, 100000}, {1, 121000}, {365, 121000}, {730, 121000}}),
+       10},
   };
   for (const CagrCase& c : cases) {
     std::vector<Trade> trades;

@@ -1,5 +1,6 @@
 #include "engine/sweep_run.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "engine/backtest.hpp"
 #include "engine/default_strategy.hpp"
+#include "engine/sweep_grid.hpp"
 #include "engine/synth.hpp"
 
 namespace kestrune {
@@ -54,6 +56,47 @@ TEST(RunSweep, DefaultSweepMatchesLoneBacktests) {
   }
   // The default market gives the grid something to tell apart.
   EXPECT_NE(result->runs.front().stats, result->runs.back().stats);
+}
+
+// Points that build the same positions are walked together, in pieces cut by the worker count;
+// points that do not are walked apart. Either way each point gets its lone run's statistics.
+TEST(RunSweep, EveryPointMatchesItsLoneRunWhetherOrNotPointsShareEntries) {
+  std::vector<std::optional<double>> targets;
+  std::vector<std::optional<double>> stops;
+  for (int i = 0; i < 10; ++i) {
+    targets.push_back(i == 0 ? std::nullopt : std::optional<double>(10.0 * i));
+    stops.push_back(50.0 + 30.0 * i);
+  }
+  struct Case {
+    const char* name;
+    std::vector<SweepAxis> axes;
+  };
+  const std::vector<Case> cases = {
+      {"no two points share",
+       {{SweepAxis::LegStrike{0, {0.1, 0.2, 0.3}}}, {SweepAxis::EntryDte{{0, 1}}}}},
+      {"points share in threes",
+       {{SweepAxis::LegStrike{2, {0.1, 0.25}}},
+        {SweepAxis::StopLossPct{{std::nullopt, 100.0, 200.0}}}}},
+      {"all share, cut into pieces",
+       {{SweepAxis::ProfitTargetPct{targets}}, {SweepAxis::StopLossPct{stops}}}},
+  };
+  for (const Case& c : cases) {
+    SweepSpec spec;
+    spec.base = default_strategy_spec();
+    spec.axes = c.axes;
+    for (const std::size_t workers : {1u, 3u}) {
+      const auto result = run_sweep(spec, spec.base.config, default_market(), workers);
+      ASSERT_TRUE(result) << c.name;
+      for (std::uint64_t point = 0; point < result->runs.size(); ++point) {
+        const SweepRun& run = result->runs[point];
+        EXPECT_EQ(run.indices, sweep_point_indices(spec.axes, point)) << c.name;
+        const auto alone = run_backtest(sweep_point_strategy(spec, run.indices), spec.base.config,
+                                        default_market());
+        ASSERT_TRUE(alone) << c.name;
+        EXPECT_EQ(run.stats, alone->stats) << c.name << ", point " << point;
+      }
+    }
+  }
 }
 
 TEST(RunSweep, SameResultForAnyNumberOfWorkers) {
