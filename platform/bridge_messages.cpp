@@ -4,7 +4,6 @@
 #include <charconv>
 #include <variant>
 
-#include "json/parse.hpp"
 #include "json/write.hpp"
 #include "platform/bridge_key.hpp"
 
@@ -46,24 +45,15 @@ std::string answer_json(std::uint64_t call, const Answer& answer) {
   return "{\"id\":" + decimal(call) + "," + ok_and_value(answer) + "}";
 }
 
-std::expected<WindowCall, std::string> read_window_call(std::string_view text,
-                                                        std::string_view key) {
-  auto parsed = json::parse(text);
-  if (!parsed) return std::unexpected(parsed.error().text());
-  if (parsed->kind() != json::Kind::object) return std::unexpected("the call is not an object");
-  const json::Value* offered_key = parsed->find("key");
-  const json::Value* id = parsed->find("id");
-  const json::Value* cmd = parsed->find("cmd");
-  const json::Value* args = parsed->find("args");
-  if (offered_key == nullptr || offered_key->kind() != json::Kind::string ||
-      !same_key(key, offered_key->as_string())) {
-    return std::unexpected("the call does not carry the key");
+std::optional<std::uint64_t> window_call_id(std::string_view offered_key, double id,
+                                            std::string_view key) {
+  constexpr double kLargestExact = 9007199254740992.0;
+  if (!same_key(key, offered_key)) return std::nullopt;
+  if (!(id >= 1 && id <= kLargestExact) ||
+      id != static_cast<double>(static_cast<std::uint64_t>(id))) {
+    return std::nullopt;
   }
-  if (id == nullptr || id->kind() != json::Kind::u64 || cmd == nullptr ||
-      cmd->kind() != json::Kind::string) {
-    return std::unexpected("the call has no id or command name");
-  }
-  return WindowCall{id->as_u64(), cmd->as_string(), args ? *args : json::Value(json::Object{})};
+  return static_cast<std::uint64_t>(id);
 }
 
 }  // namespace kestrune

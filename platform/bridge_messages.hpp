@@ -1,14 +1,13 @@
 #pragma once
-// The texts that carry answers and channel messages back to the page, and the reading of a
-// call that the window's page posts.
+// The texts that carry answers and channel messages back to the page, and the check of a call
+// that the window's page posts.
 
 #include <cstdint>
-#include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/call.hpp"
-#include "json/value.hpp"
 
 namespace kestrune {
 
@@ -19,14 +18,10 @@ std::string answer_json(const Answer& answer);
 // {"id":ID,"ok":...,"val":...}, the window's form, which names its call.
 std::string answer_json(std::uint64_t call, const Answer& answer);
 
-struct WindowCall {
-  std::uint64_t id = 0;
-  std::string cmd;
-  json::Value args;
-};
-
-// Reads {"key","id","cmd","args"}; fails when the text is not that shape or the key differs.
-std::expected<WindowCall, std::string> read_window_call(std::string_view text,
-                                                        std::string_view key);
+// The window's page posts the key and the call's id beside the call's body, so a body the core
+// cannot read still names the call it rejects. Gives the id when the key matches and the id is
+// a whole number from 1 to 2^53 (a script number); otherwise the message is not our bridge's.
+std::optional<std::uint64_t> window_call_id(std::string_view offered_key, double id,
+                                            std::string_view key);
 
 }  // namespace kestrune

@@ -77,8 +77,9 @@ constexpr std::string_view kBridgeCore = R"js(
 constexpr std::string_view kWindowTransport = R"js(
   const handler = window.webkit.messageHandlers.kestrune;
   const post = handler.postMessage.bind(handler);
+  // The key and id travel beside the body, so a body the core cannot read still gets its answer.
   const receive = makeBridge((id, cmd, args) => {
-    post(JSON.stringify({ key, id, cmd, args }));
+    post({ key, id, body: JSON.stringify({ cmd, args }) });
   });
   Object.defineProperty(window, "__kestruneDeliver", {
     value: (text) => {
@@ -118,6 +119,12 @@ constexpr std::string_view kTesthostTransport = R"js(
           headers: { "Content-Type": "application/json", "X-Kestrune-Token": token },
           body,
         });
+        // 400: the host could not read the call; its text is the call's rejection, as in the window.
+        if (response.status === 400) {
+          answered = true;
+          receive({ id, ok: false, val: (await response.text()).trim() });
+          return;
+        }
         if (!response.ok) {
           throw new Error(`${response.status} ${(await response.text()).trim()}`);
         }

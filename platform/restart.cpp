@@ -60,9 +60,15 @@ std::expected<pid_t, std::string> spawn_program(const RestartTarget& target) {
   std::vector<char*> argv;
   for (const std::string& arg : target.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  for (const std::string& entry : target.added_environment) {
+    environment.push_back(const_cast<char*>(entry.c_str()));
+  }
+  environment.push_back(nullptr);
   pid_t child = 0;
   const int error = ::posix_spawn(&child, target.program.c_str(), &setup.actions, &setup.attributes,
-                                  argv.data(), environ);
+                                  argv.data(), environment.data());
   if (error != 0) {
     return std::unexpected("cannot start " + target.program.string() + ": " + os_error_text(error));
   }

@@ -57,6 +57,7 @@ export async function startTesthost(extraArgs = [], options = {}) {
     dataDir,
     exited,
     nextLine,
+    kill: (signal) => child.kill(signal),
     async stop() {
       closeSync(writing);
       const code = await exited;

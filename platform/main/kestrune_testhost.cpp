@@ -24,6 +24,7 @@
 #include "platform/page_assets.hpp"
 #include "platform/restart.hpp"
 #include "platform/startup_failure.hpp"
+#include "platform/startup_thread.hpp"
 #include "platform/testhost/testhost_commands.hpp"
 #include "platform/testhost/testhost_server.hpp"
 #include "platform/testhost_options.hpp"
@@ -56,8 +57,15 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   std::expected<TesthostOptions, std::string> options = read_testhost_options(args);
   if (!options) fail_startup(kProgram, options.error());
-  std::expected<PageAssets, std::string> assets = decode_page_files(embedded_page_files());
-  if (!assets) fail_startup(kProgram, assets.error());
+  // Built on a thread of its own, as the window does.
+  std::expected<PageAssets, std::string> assets = std::unexpected(std::string());
+  std::expected<void, std::string> built = run_on_thread_with_stack(
+      kStartupStackBytes, [&assets] { assets = decode_page_files(embedded_page_files()); });
+  if (!built) fail_startup(kProgram, "unable to create thread with 8MiB stack: " + built.error());
+  if (!assets) {
+    fail_startup(kProgram,
+                 "the generated application context failed during creation: " + assets.error());
+  }
   std::expected<std::string, std::string> token = make_bridge_key();
   if (!token) fail_startup(kProgram, token.error());
 
@@ -75,10 +83,6 @@ int main(int argc, char** argv) {
   MainQueue queue;
   Updater updater(std::move(*update_settings));
   queue.set_updates(&updater);
-  ProcessRestarter restarter(std::move(*restart_target), [&queue, loop] {
-    queue.post_to_main([loop] { g_main_loop_quit(loop); });
-  });
-  queue.set_restarter(&restarter);
   MainLoopSaveDialog save_dialog(
       queue, [&options](const SaveDialogRequest& request, SaveDialogReply reply) {
         reply.answer(testhost_save_answer(*options, request));
@@ -86,6 +90,12 @@ int main(int argc, char** argv) {
   queue.set_save_dialog(&save_dialog);
   BlockingPool pool;
   TesthostServer server(*state, queue, pool, testhost_commands(), *assets, std::move(*token));
+  // The restart's answer is sent to its client before this host goes.
+  ProcessRestarter restarter(std::move(*restart_target), [&queue, &server, loop] {
+    queue.post_to_main(
+        [&server, loop] { server.when_answers_written([loop] { g_main_loop_quit(loop); }); });
+  });
+  queue.set_restarter(&restarter);
   std::expected<std::string, std::string> url = server.listen(options->port);
   if (!url) fail_startup(kProgram, url.error());
 

@@ -183,10 +183,11 @@ int main(int argc, char** argv) {
   if (kestrune::resolve_data_dir() != smoke().xdg_data_home / "it.tarvon.kestrune") {
     finish(false, "the data folder does not follow XDG_DATA_HOME");
   }
-  kestrune::run_window_application(
-      argc, argv, {.opened = [](GtkWindow* window, WebKitWebView* view) {
-        smoke().opened = Clock::now();
-        smoke().window = window;
-        g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), nullptr);
-      }});
+  kestrune::WindowHooks hooks;
+  hooks.opened = [](GtkWindow* window, WebKitWebView* view) {
+    smoke().opened = Clock::now();
+    smoke().window = window;
+    g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), nullptr);
+  };
+  kestrune::run_window_application(argc, argv, std::move(hooks));
 }

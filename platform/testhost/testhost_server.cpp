@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/bridge_messages.hpp"
 #include "platform/bridge_script.hpp"
@@ -178,6 +179,20 @@ void TesthostServer::exchange_finished(SoupServerMessage* message, gpointer self
   auto& server = *static_cast<TesthostServer*>(self);
   std::erase_if(server.exchanges_,
                 [message](const auto& entry) { return entry.second.message.get() == message; });
+  server.call_when_written();
+}
+
+void TesthostServer::when_answers_written(std::move_only_function<void()> then) {
+  when_written_ = std::move(then);
+  call_when_written();
+}
+
+void TesthostServer::call_when_written() {
+  if (!when_written_) return;
+  for (const auto& [exchange, open] : exchanges_) {
+    if (open.answered) return;
+  }
+  std::exchange(when_written_, nullptr)();
 }
 
 Call TesthostServer::make_call(std::uint64_t exchange, std::string name, Payload payload) {
@@ -199,14 +214,15 @@ Call TesthostServer::make_call(std::uint64_t exchange, std::string name, Payload
 
 void TesthostServer::write_line(std::uint64_t exchange, const std::string& line, bool last) {
   const auto it = exchanges_.find(exchange);
-  if (it == exchanges_.end()) return;
+  if (it == exchanges_.end() || it->second.answered) return;
   SoupServerMessage* message = it->second.message.get();
   SoupMessageBody* body = soup_server_message_get_response_body(message);
   const std::string text = line + '\n';
   soup_message_body_append(body, SOUP_MEMORY_COPY, text.data(), text.size());
   if (last) soup_message_body_complete(body);
+  // Kept until "finished", so a restart can wait for its answer to be sent.
+  if (last) it->second.answered = true;
   soup_server_message_unpause(message);
-  if (last) exchanges_.erase(it);
 }
 
 }  // namespace kestrune

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -33,10 +34,15 @@ class TesthostServer {
   // Binds 127.0.0.1 only; gives the URL the page is opened at (with the token fragment).
   std::expected<std::string, std::string> listen(std::uint16_t port);
 
+  // Calls `then` once every answer already complete has been written out to its client; a
+  // restart leaves only after its answer has gone. Calls still running are not waited for.
+  void when_answers_written(std::move_only_function<void()> then);
+
  private:
   // One POST /__invoke whose answer is still open.
   struct Exchange {
     GObjectRef<SoupServerMessage> message;
+    bool answered = false;  // its last line is written; the client is still being sent it
   };
 
   static void early_handler(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
@@ -49,6 +55,7 @@ class TesthostServer {
   void invoke(SoupServerMessage* message);
   Call make_call(std::uint64_t exchange, std::string name, Payload payload);
   void write_line(std::uint64_t exchange, const std::string& line, bool last);
+  void call_when_written();
 
   AppState& state_;
   MainQueue& queue_;
@@ -62,6 +69,7 @@ class TesthostServer {
   GObjectRef<SoupServer> server_;
   std::map<std::uint64_t, Exchange> exchanges_;  // main thread only
   std::uint64_t next_exchange_ = 1;
+  std::move_only_function<void()> when_written_;
 };
 
 }  // namespace kestrune

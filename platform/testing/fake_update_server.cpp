@@ -3,6 +3,8 @@
 #include <httplib.h>
 
 #include <array>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -13,7 +15,7 @@
 namespace kestrune::testing {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, UpdateFault>, 17> kFaultNames = {{
+constexpr std::array<std::pair<std::string_view, UpdateFault>, 18> kFaultNames = {{
     {"none", UpdateFault::none},
     {"manifest-500", UpdateFault::manifest_500},
     {"malformed-manifest", UpdateFault::malformed_manifest},
@@ -31,6 +33,7 @@ constexpr std::array<std::pair<std::string_view, UpdateFault>, 17> kFaultNames =
     {"redirect", UpdateFault::redirect},
     {"redirect-loop", UpdateFault::redirect_loop},
     {"redirect-file", UpdateFault::redirect_file},
+    {"stalled", UpdateFault::stalled},
 }};
 
 constexpr std::string_view kTrustedComment = "timestamp:1767225600\tfile:kestrune\thashed";
@@ -86,6 +89,10 @@ struct FakeUpdateServer::Impl {
   httplib::Server server;
   int port = 0;
   std::thread thread;
+  // Releases a stalled payload when the server stops.
+  std::mutex stop_lock;
+  std::condition_variable stop_signal;
+  bool stopping = false;
 
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
 
@@ -149,6 +156,21 @@ struct FakeUpdateServer::Impl {
             });
         return;
       }
+      case UpdateFault::stalled: {
+        const std::size_t half = served.size() / 2;
+        response.set_content_provider(
+            served.size(), type,
+            [this, half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+              if (offset < half) {
+                sink.write(served.data() + offset, std::min(kPiece, half - offset));
+                return true;
+              }
+              std::unique_lock guard(stop_lock);
+              stop_signal.wait(guard, [this] { return stopping; });
+              return false;
+            });
+        return;
+      }
       default: {
         const std::size_t length =
             options.fault == UpdateFault::short_length ? served.size() - 1 : served.size();
@@ -209,6 +231,11 @@ FakeUpdateServer::FakeUpdateServer(FakeUpdateOptions options) : impl_(std::make_
 }
 
 FakeUpdateServer::~FakeUpdateServer() {
+  {
+    std::lock_guard guard(impl_->stop_lock);
+    impl_->stopping = true;
+  }
+  impl_->stop_signal.notify_all();
   impl_->server.stop();
   impl_->thread.join();
 }

@@ -29,6 +29,7 @@ enum class UpdateFault : std::uint8_t {
   redirect,       // the payload is reached through two redirects
   redirect_loop,  // the payload redirects to itself
   redirect_file,  // the payload redirects to a file:// address
+  stalled,        // half the payload, then the connection is held until the server stops
 };
 
 std::optional<UpdateFault> update_fault_named(std::string_view name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace kestrune {
 namespace {
 
@@ -16,32 +18,26 @@ TEST(BridgeMessages, AnswersAndChannelMessagesAreOneLineEach) {
 
 constexpr std::string_view kKey = "abc";
 
-TEST(BridgeMessages, ReadsACallThatCarriesTheKey) {
-  const auto call = read_window_call(R"({"key":"abc","id":4,"cmd":"x","args":{"a":1}})", kKey);
-  ASSERT_TRUE(call) << call.error();
-  EXPECT_EQ(call->id, 4u);
-  EXPECT_EQ(call->cmd, "x");
-  EXPECT_NE(call->args.find("a"), nullptr);
-
-  const auto bare = read_window_call(R"({"key":"abc","id":5,"cmd":"y"})", kKey);
-  ASSERT_TRUE(bare);
-  EXPECT_EQ(bare->args, json::Value(json::Object{}));
-}
-
-TEST(BridgeMessages, RefusesCallsWithoutTheKeyOrOfAnotherShape) {
-  for (const char* text : {
-           R"({"id":1,"cmd":"x","args":{}})",
-           R"({"key":"abd","id":1,"cmd":"x","args":{}})",
-           R"({"key":"ab","id":1,"cmd":"x","args":{}})",
-           R"({"key":1,"id":1,"cmd":"x","args":{}})",
-           R"({"key":"abc","cmd":"x","args":{}})",
-           R"({"key":"abc","id":-1,"cmd":"x","args":{}})",
-           R"({"key":"abc","id":1.5,"cmd":"x","args":{}})",
-           R"({"key":"abc","id":1,"cmd":null,"args":{}})",
-           R"(["abc",1,"x",{}])",
-           "not json",
+TEST(BridgeMessages, AWindowCallNeedsTheKeyAndAWholePositiveId) {
+  EXPECT_EQ(window_call_id("abc", 4, kKey), 4u);
+  EXPECT_EQ(window_call_id("abc", 9007199254740992.0, kKey), 9007199254740992u);
+  struct Case {
+    std::string_view key;
+    double id;
+  };
+  for (const Case& c : {
+           Case{"", 1},
+           Case{"abd", 1},
+           Case{"ab", 1},
+           Case{"abcd", 1},
+           Case{"abc", 0},
+           Case{"abc", -1},
+           Case{"abc", 1.5},
+           Case{"abc", 9007199254740994.0},
+           Case{"abc", std::numeric_limits<double>::quiet_NaN()},
+           Case{"abc", std::numeric_limits<double>::infinity()},
        }) {
-    EXPECT_FALSE(read_window_call(text, kKey)) << text;
+    EXPECT_FALSE(window_call_id(c.key, c.id, kKey)) << c.key << " " << c.id;
   }
 }
 

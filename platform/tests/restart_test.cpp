@@ -50,6 +50,22 @@ TEST(Restart, RunsTheRecordedProgramWithItsArguments) {
   EXPECT_EQ(file_text(out), "replaced\n");
 }
 
+TEST(Restart, TheNewProcessGetsTheAddedEnvironmentOnTopOfThisOne) {
+  TempFolder folder;
+  const fs::path out = folder / "out";
+  ::setenv("KESTRUNE_RESTART_TEST_KEPT", "kept", 1);
+  const RestartTarget target{"/bin/sh",
+                             {"sh", "-c",
+                              "printf '%s|%s' \"$KESTRUNE_RESTART_TEST_KEPT\" "
+                              "\"$KESTRUNE_RESTART_TEST_ADDED\" > " +
+                                  out.string()},
+                             {"KESTRUNE_RESTART_TEST_ADDED=a b"}};
+  EXPECT_EQ(run_to_end(target), 0);
+  ::unsetenv("KESTRUNE_RESTART_TEST_KEPT");
+  EXPECT_EQ(file_text(out), "kept|a b");
+  EXPECT_EQ(std::getenv("KESTRUNE_RESTART_TEST_ADDED"), nullptr);
+}
+
 TEST(Restart, TheNewProcessInheritsNoDescriptorAboveTheStandardOnes) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <future>
 #include <random>
 #include <string>
@@ -131,6 +132,45 @@ TEST_F(UpdaterTest, FindsANewerVersionAndInstallsItOverTheProgram) {
     EXPECT_FALSE(fs::exists(update_sibling_path(program_)));
     write_text(program_, old_program_);
   }
+}
+
+// What an install cut short by the end of its process leaves at the sibling's name: the next
+// install removes it first and writes a fresh file, never through a link.
+TEST_F(UpdaterTest, ALeftoverFromAnInterruptedInstallIsRemovedFirst) {
+  const fs::path sibling = update_sibling_path(program_);
+  const fs::path elsewhere = folder_ / "elsewhere";
+  write_text(elsewhere, "not ours");
+  const std::vector<std::pair<std::string, std::function<void()>>> leftovers = {
+      {"a partial download", [&] { write_text(sibling, random_bytes(3 << 20)); }},
+      {"a read-only partial download",
+       [&] {
+         write_text(sibling, "partial");
+         fs::permissions(sibling, fs::perms(0400));
+       }},
+      {"a link", [&] { fs::create_symlink(elsewhere, sibling); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(sibling.c_str(), 0600), 0); }},
+  };
+  for (const auto& [name, make_leftover] : leftovers) {
+    make_leftover();
+    FakeUpdateServer server(options());
+    auto updater = updater_for(server, program_);
+    ASSERT_TRUE(updater->check()) << name;
+    Installed installed = install(*updater);
+    ASSERT_TRUE(installed.result) << name << ": " << installed.result.error();
+    EXPECT_EQ(file_text(program_), payload_) << name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sibling))) << name;
+    EXPECT_EQ(file_text(elsewhere), "not ours") << name;
+    write_text(program_, old_program_);
+  }
+}
+
+TEST_F(UpdaterTest, ALeftoverIsRemovedWithoutAnInstall) {
+  const fs::path sibling = update_sibling_path(program_);
+  remove_update_leftover(program_);
+  write_text(sibling, "partial");
+  remove_update_leftover(program_);
+  EXPECT_FALSE(fs::exists(sibling));
+  EXPECT_EQ(file_text(program_), old_program_);
 }
 
 TEST_F(UpdaterTest, ChunkedAndRedirectedPayloadsInstall) {

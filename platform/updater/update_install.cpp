@@ -28,7 +28,7 @@ class SiblingFile {
 
   std::expected<void, std::string> open() {
     file_ = FileHandle(
-        ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+        ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (file_.fd() < 0) return std::unexpected(os_error_text(errno));
     return {};
   }
@@ -82,6 +82,10 @@ std::filesystem::path update_sibling_path(const std::filesystem::path& program) 
   return sibling;
 }
 
+void remove_update_leftover(const std::filesystem::path& program) {
+  ::unlink(update_sibling_path(program).c_str());
+}
+
 std::expected<void, std::string> install_update(const InstallRequest& request,
                                                 const DownloadEvents& events) {
   struct stat program {};
@@ -90,6 +94,7 @@ std::expected<void, std::string> install_update(const InstallRequest& request,
                            os_error_text(errno));
   }
   const std::filesystem::path folder = request.program.parent_path();
+  remove_update_leftover(request.program);
   SiblingFile sibling(update_sibling_path(request.program));
   if (auto opened = sibling.open(); !opened) {
     return std::unexpected("cannot write the update into " + folder.string() + ": " +

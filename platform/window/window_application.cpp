@@ -16,19 +16,22 @@
 #include "platform/page_assets.hpp"
 #include "platform/restart.hpp"
 #include "platform/startup_failure.hpp"
+#include "platform/startup_thread.hpp"
+#include "platform/updater/update_install.hpp"
 #include "platform/updater/updater.hpp"
 #include "platform/window/file_save_dialog.hpp"
 #include "platform/window/page_scheme.hpp"
 #include "platform/window/view_lockdown.hpp"
 #include "platform/window/window_bridge.hpp"
+#include "platform/window_instance.hpp"
 
 namespace kestrune {
 namespace {
 
 constexpr std::string_view kProgram = "kestrune";
 
-GtkWindow* make_main_window() {
-  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+GtkWindow* make_main_window(GtkApplication* application) {
+  GtkWindow* window = GTK_WINDOW(gtk_application_window_new(application));
   gtk_widget_set_name(GTK_WIDGET(window), std::string(AppConfig::window_label).c_str());
   gtk_window_set_title(window, std::string(AppConfig::product_name).c_str());
   gtk_window_set_default_size(window, AppConfig::window_width, AppConfig::window_height);
@@ -39,7 +42,6 @@ GtkWindow* make_main_window() {
   CairoSurface mark = draw_brand_mark(128);
   auto icon = adopt(gdk_pixbuf_get_from_surface(mark.get(), 0, 0, 128, 128));
   gtk_window_set_icon(window, icon.get());
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   return window;
 }
 
@@ -63,56 +65,141 @@ std::expected<UpdaterSettings, std::string> product_update_settings(std::filesys
                                std::move(program));
 }
 
-}  // namespace
+// What start-up builds on its own thread: the configuration's parts and the page files.
+struct WindowContext {
+  PageAssets assets;
+  UpdaterSettings update_settings;
+  std::string key;
+};
 
-void run_window_application(int argc, char** argv, WindowHooks hooks) {
-  // Recorded before gtk_init_check, which edits argv.
-  std::expected<RestartTarget, std::string> restart_target = record_restart_target(argc, argv);
-  if (!restart_target) fail_startup(kProgram, restart_target.error());
-  std::expected<UpdaterSettings, std::string> update_settings =
-      product_update_settings(restart_target->program);
-  if (!update_settings) fail_startup(kProgram, update_settings.error());
-  g_set_prgname(std::string(AppConfig::identifier).c_str());
-  g_set_application_name(std::string(AppConfig::product_name).c_str());
-  if (!gtk_init_check(&argc, &argv)) fail_startup(kProgram, "cannot open a display");
-
+std::expected<WindowContext, std::string> build_context(const std::filesystem::path& program) {
   std::expected<PageAssets, std::string> assets = decode_page_files(embedded_page_files());
-  if (!assets) fail_startup(kProgram, assets.error());
+  if (!assets) return std::unexpected(std::move(assets.error()));
+  std::expected<UpdaterSettings, std::string> update_settings = product_update_settings(program);
+  if (!update_settings) return std::unexpected(std::move(update_settings.error()));
   std::expected<std::string, std::string> key = make_bridge_key();
-  if (!key) fail_startup(kProgram, key.error());
-  std::optional<std::filesystem::path> data_dir = resolve_data_dir();
-  if (!data_dir) fail_startup(kProgram, "cannot resolve the application data folder");
+  if (!key) return std::unexpected(std::move(key.error()));
+  return WindowContext{std::move(*assets), std::move(*update_settings), std::move(*key)};
+}
 
-  // All of these live until the process ends with _Exit below.
-  std::unique_ptr<AppState> state = make_app_state(*data_dir);
-  MainQueue queue;
-  MainLoopSaveDialog save_dialog(queue, native_save_dialog());
-  queue.set_save_dialog(&save_dialog);
-  Updater updater(std::move(*update_settings));
-  queue.set_updates(&updater);
-  ProcessRestarter restarter(std::move(*restart_target),
-                             [&queue] { queue.post_to_main([] { gtk_main_quit(); }); });
-  queue.set_restarter(&restarter);
-  BlockingPool pool;
-  WindowBridge bridge(CoreParts{*state, queue, pool, shell_commands()}, std::move(*key));
+// Everything the window needs, made by the first activation; lives until the process ends with
+// _Exit.
+struct WindowRun {
+  WindowContext context;
+  RestartTarget restart_target;
+  std::filesystem::path data_dir;
+  WindowHooks hooks;
+  GtkApplication* application = nullptr;
+  GtkWindow* window = nullptr;
+
+  std::unique_ptr<AppState> state;
+  std::unique_ptr<MainQueue> queue;
+  std::unique_ptr<MainLoopSaveDialog> save_dialog;
+  std::unique_ptr<Updater> updater;
+  std::unique_ptr<BlockingPool> pool;
+  std::unique_ptr<WindowBridge> bridge;
+  std::unique_ptr<ProcessRestarter> restarter;
+};
+
+[[noreturn]] void end_process(GtkWidget*, gpointer) {
+  std::_Exit(EXIT_SUCCESS);
+}
+
+void leave_window(WindowRun& run) {
+  if (run.hooks.leaving) run.hooks.leaving();
+  gtk_widget_destroy(GTK_WIDGET(run.window));
+}
+
+void open_main_window(WindowRun& run) {
+  // Only the window that owns the data folder gets here, so no install of another is running.
+  remove_update_leftover(run.context.update_settings.program);
+  run.state = make_app_state(run.data_dir);
+  run.queue = std::make_unique<MainQueue>();
+  run.save_dialog = std::make_unique<MainLoopSaveDialog>(*run.queue, native_save_dialog());
+  run.queue->set_save_dialog(run.save_dialog.get());
+  run.updater = std::make_unique<Updater>(std::move(run.context.update_settings));
+  run.queue->set_updates(run.updater.get());
+  run.pool = std::make_unique<BlockingPool>();
+  run.bridge = std::make_unique<WindowBridge>(
+      CoreParts{*run.state, *run.queue, *run.pool, shell_commands()}, std::move(run.context.key));
+  // The restart's answer is handed to the page before the window goes.
+  run.restarter = std::make_unique<ProcessRestarter>(std::move(run.restart_target), [&run] {
+    run.queue->post_to_main([&run] { run.bridge->flush_then([&run] { leave_window(run); }); });
+  });
+  run.queue->set_restarter(run.restarter.get());
 
   // Ephemeral: the engine keeps no cache or storage on disk, so a start leaves nothing behind.
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   webkit_web_context_set_sandbox_enabled(context, TRUE);
-  register_page_scheme(context, *assets);
+  register_page_scheme(context, run.context.assets);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   WebKitWebView* view = make_web_view(context, manager);
-  bridge.attach(view, manager);
+  run.bridge->attach(view, manager);
 
-  GtkWindow* window = make_main_window();
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  run.window = make_main_window(run.application);
+  // The process ends with its window, at once (see the header).
+  g_signal_connect(run.window, "destroy", G_CALLBACK(end_process), nullptr);
+  gtk_container_add(GTK_CONTAINER(run.window), GTK_WIDGET(view));
   const std::string page_url = std::string(kPageOrigin) + "/" + std::string(AppConfig::window_page);
   webkit_web_view_load_uri(view, page_url.c_str());
-  gtk_widget_show_all(GTK_WIDGET(window));
-  if (hooks.opened) hooks.opened(window, view);
+  gtk_widget_show_all(GTK_WIDGET(run.window));
+  if (run.hooks.opened) run.hooks.opened(run.window, view);
+}
 
-  gtk_main();
-  std::_Exit(EXIT_SUCCESS);
+// The first activation opens the window; a later one is a second start on the same data
+// folder, which brings this window to the front.
+void activate(GtkApplication*, gpointer data) {
+  auto& run = *static_cast<WindowRun*>(data);
+  if (run.window == nullptr) return open_main_window(run);
+  gtk_window_present(run.window);
+  if (run.hooks.presented) run.hooks.presented();
+}
+
+// The new window of a restart took the id over; this one leaves by itself once the restart's
+// answer is out, so the default (quit at once) would lose it.
+gboolean name_lost(GApplication*, gpointer) {
+  return TRUE;
+}
+
+}  // namespace
+
+void run_window_application(int argc, char** argv, WindowHooks hooks) {
+  const bool replacing = take_replace_request();
+  // Recorded before gtk_init_check, which edits argv.
+  std::expected<RestartTarget, std::string> restart_target = record_restart_target(argc, argv);
+  if (!restart_target) fail_startup(kProgram, restart_target.error());
+  restart_target->added_environment.push_back(std::string(kReplaceWindowVariable) + "=1");
+
+  std::expected<WindowContext, std::string> context = std::unexpected(std::string());
+  std::expected<void, std::string> built = run_on_thread_with_stack(
+      kStartupStackBytes, [&] { context = build_context(restart_target->program); });
+  if (!built) fail_startup(kProgram, "unable to create thread with 8MiB stack: " + built.error());
+  if (!context) {
+    fail_startup(kProgram,
+                 "the generated application context failed during creation: " + context.error());
+  }
+
+  g_set_prgname(std::string(AppConfig::identifier).c_str());
+  g_set_application_name(std::string(AppConfig::product_name).c_str());
+  if (!gtk_init_check(&argc, &argv)) fail_startup(kProgram, "cannot open a display");
+  std::optional<std::filesystem::path> data_dir = resolve_data_dir();
+  if (!data_dir) fail_startup(kProgram, "cannot resolve the application data folder");
+
+  const std::string id = window_application_id(*data_dir, usual_data_dir());
+  auto flags =
+      static_cast<GApplicationFlags>(G_APPLICATION_DEFAULT_FLAGS | G_APPLICATION_ALLOW_REPLACEMENT);
+  if (replacing) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_REPLACE);
+  WindowRun run;
+  run.context = std::move(*context);
+  run.restart_target = std::move(*restart_target);
+  run.data_dir = std::move(*data_dir);
+  run.hooks = std::move(hooks);
+  run.application = gtk_application_new(id.c_str(), flags);
+  g_signal_connect(run.application, "activate", G_CALLBACK(activate), &run);
+  g_signal_connect(run.application, "name-lost", G_CALLBACK(name_lost), nullptr);
+  // No arguments: the window takes none, and GApplication would otherwise add options of its own.
+  const int status = g_application_run(G_APPLICATION(run.application), 0, nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace kestrune

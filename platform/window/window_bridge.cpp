@@ -1,14 +1,61 @@
 #include "platform/window/window_bridge.hpp"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "platform/bridge_messages.hpp"
 #include "platform/bridge_script.hpp"
 #include "platform/host_commands.hpp"
+#include "platform/invoke_request.hpp"
 #include "platform/window/page_scheme.hpp"
 
 namespace kestrune {
+namespace {
+
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::optional<std::string> text;
+  if (jsc_value_is_string(value)) {
+    char* utf8 = jsc_value_to_string(value);
+    text = utf8;
+    g_free(utf8);
+  }
+  g_object_unref(value);
+  return text;
+}
+
+std::optional<double> number_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::optional<double> number;
+  if (jsc_value_is_number(value)) number = jsc_value_to_double(value);
+  g_object_unref(value);
+  return number;
+}
+
+using Then = std::move_only_function<void()>;
+
+void batch_delivered(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Then> then(static_cast<Then*>(data));
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  if (value != nullptr) g_object_unref(value);
+  (*then)();
+}
+
+void deliver_batch(WebKitWebView* view, const std::string& batch, Then then) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert_value(&arguments, "batch", g_variant_new_string(batch.c_str()));
+  // Decided before `then` is moved: argument order is unspecified.
+  const GAsyncReadyCallback delivered = then ? batch_delivered : nullptr;
+  Then* pending = then ? new Then(std::move(then)) : nullptr;
+  webkit_web_view_call_async_javascript_function(view, "window.__kestruneDeliver(batch);", -1,
+                                                 g_variant_dict_end(&arguments), nullptr, nullptr,
+                                                 nullptr, delivered, pending);
+}
+
+}  // namespace
 
 void WindowBridge::attach(WebKitWebView* view, WebKitUserContentManager* manager) {
   view_ = view;
@@ -32,10 +79,12 @@ void WindowBridge::on_message(WebKitUserContentManager*, WebKitJavascriptResult*
   const char* url = webkit_web_view_get_uri(bridge.view_);
   if (url == nullptr || !is_page_url(url)) return;
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
-  char* text = jsc_value_to_string(value);
-  bridge.receive(text);
-  g_free(text);
+  if (!jsc_value_is_object(value)) return;
+  const std::optional<std::string> key = string_property(value, "key");
+  const std::optional<double> id = number_property(value, "id");
+  const std::optional<std::string> body = string_property(value, "body");
+  if (!key || !id || !body) return;
+  bridge.receive(*key, *id, *body);
 }
 
 void WindowBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -45,15 +94,22 @@ void WindowBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
   bridge.outbound_.clear();
 }
 
-// A message without the key, or of another shape, is not from our bridge: it gets no answer.
-void WindowBridge::receive(std::string_view text) {
-  std::expected<WindowCall, std::string> call = read_window_call(text, key_);
-  if (!call) return;
+// A message without the key, or without an id, is not from our bridge: it gets no answer.
+void WindowBridge::receive(std::string_view offered_key, double id, std::string_view body) {
+  const std::optional<std::uint64_t> call_id = window_call_id(offered_key, id, key_);
+  if (!call_id) return;
+  std::expected<InvokeRequest, std::string> request =
+      read_invoke_request(BodyKind::json, body, std::nullopt);
+  if (!request) {
+    make_call(*call_id, {}, json::Value(json::Object{}))
+        .responder.reject(json::Value(std::move(request.error())));
+    return;
+  }
   deliver_call(core_.host_commands, core_.state, core_.queue, core_.pool,
-               make_call(call->id, std::move(call->cmd), std::move(call->args)));
+               make_call(*call_id, std::move(request->cmd), std::move(request->payload)));
 }
 
-Call WindowBridge::make_call(std::uint64_t id, std::string name, json::Value args) {
+Call WindowBridge::make_call(std::uint64_t id, std::string name, Payload payload) {
   const std::uint64_t page = page_;
   Responder responder([this, page, id](Answer answer) {
     core_.queue.post_to_main([this, page, message = answer_json(id, answer)]() mutable {
@@ -70,7 +126,7 @@ Call WindowBridge::make_call(std::uint64_t id, std::string name, json::Value arg
           });
     });
   };
-  return Call{std::move(name), std::move(args), std::move(responder), std::move(channel_from)};
+  return Call{std::move(name), std::move(payload), std::move(responder), std::move(channel_from)};
 }
 
 void WindowBridge::send_to_page(std::uint64_t page, std::string message) {
@@ -81,9 +137,7 @@ void WindowBridge::send_to_page(std::uint64_t page, std::string message) {
   core_.queue.post_to_main([this] { flush(); });
 }
 
-void WindowBridge::flush() {
-  flush_posted_ = false;
-  if (outbound_.empty()) return;
+std::string WindowBridge::take_batch() {
   std::string batch = "[";
   for (const std::string& message : outbound_) {
     if (batch.size() > 1) batch += ',';
@@ -97,12 +151,18 @@ void WindowBridge::flush() {
     batch = valid;
     g_free(valid);
   }
-  GVariantDict arguments;
-  g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert_value(&arguments, "batch", g_variant_new_string(batch.c_str()));
-  webkit_web_view_call_async_javascript_function(view_, "window.__kestruneDeliver(batch);", -1,
-                                                 g_variant_dict_end(&arguments), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+  return batch;
+}
+
+void WindowBridge::flush() {
+  flush_posted_ = false;
+  if (outbound_.empty()) return;
+  deliver_batch(view_, take_batch(), {});
+}
+
+void WindowBridge::flush_then(std::move_only_function<void()> then) {
+  if (outbound_.empty()) return then();
+  deliver_batch(view_, take_batch(), std::move(then));
 }
 
 }  // namespace kestrune

@@ -1,12 +1,15 @@
 #pragma once
-// The bridge between the window's page and the core. The page posts each call as JSON text
-// with the per-process key to the script message handler "kestrune"; calls reach the core on
-// the main thread in arrival order. Answers and channel messages, from any thread, go through
-// the main queue into one ordered outbound batch that is handed to the page.
+// The bridge between the window's page and the core. The page posts each call to the script
+// message handler "kestrune" as an object: the per-process key, the call's id and the call's
+// body, the same JSON text the test host reads. Calls reach the core on the main thread in
+// arrival order; a body that cannot be read is rejected with the test host's text for it. Answers
+// and channel messages, from any thread, go through the main queue into one ordered outbound batch
+// that is handed to the page.
 
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,14 +39,19 @@ class WindowBridge {
   // bridge must outlive the view.
   void attach(WebKitWebView* view, WebKitUserContentManager* manager);
 
+  // Hands whatever waits to the page now and calls `then` once the page has taken it (or the
+  // page is gone); a restart leaves only after its answer has reached the page.
+  void flush_then(std::move_only_function<void()> then);
+
  private:
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
-  void receive(std::string_view text);
-  Call make_call(std::uint64_t id, std::string name, json::Value args);
+  void receive(std::string_view offered_key, double id, std::string_view body);
+  Call make_call(std::uint64_t id, std::string name, Payload payload);
   void send_to_page(std::uint64_t page, std::string message);
   void flush();
+  std::string take_batch();
 
   CoreParts core_;
   std::string key_;
