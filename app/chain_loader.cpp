@@ -30,10 +30,26 @@ std::uint64_t day_count(std::span<const DayRange> ranges) {
   return days;
 }
 
+// Everything one load works with besides its lock.
+struct LoadInputs {
+  const ChainRequest& request;
+  ChainFetcher* fetcher;
+  const std::filesystem::path& data_dir;
+  const std::atomic<bool>& cancel_flag;
+  const Channel& progress;
+  const UtcClock& clock;
+};
+
+// How often one load goes round scan, fetch and read-back. A day met damaged at the read-back
+// (now removed), or rewritten meanwhile by another process for less than this request, is
+// fetched again in the next round; a day that keeps failing ends the load rather than hold it.
+constexpr int kLoadRounds = 3;
+
 // The window read back from `series`, cut to the request and thinned to its grid when the
 // series is finer.
-std::expected<std::vector<ChainSnapshot>, CommandError> read_back(
-    const std::filesystem::path& data_dir, const SeriesKey& series, const ChainRequest& request) {
+std::expected<CachedDays, CommandError> read_back(const std::filesystem::path& data_dir,
+                                                  const SeriesKey& series,
+                                                  const ChainRequest& request) {
   auto files = day_files_in_range(data_dir, series, request.start, request.end);
   if (!files) return std::unexpected(CommandError::store(std::move(files.error())));
   const DayReadRequest read{
@@ -47,31 +63,63 @@ std::expected<std::vector<ChainSnapshot>, CommandError> read_back(
   };
   auto days = read_cached_days(*files, read);
   if (!days) return std::unexpected(CommandError::store(std::move(days.error())));
-  std::size_t total = 0;
-  for (const std::vector<ChainSnapshot>& day : *days) total += day.size();
-  std::vector<ChainSnapshot> snapshots;
-  snapshots.reserve(total);
-  for (std::vector<ChainSnapshot>& day : *days) {
-    std::move(day.begin(), day.end(), std::back_inserter(snapshots));
-  }
-  return snapshots;
+  return std::move(*days);
 }
 
-std::expected<ChainLoad, CommandError> read_window(const std::filesystem::path& data_dir,
-                                                   const SeriesKey& series,
-                                                   const ChainRequest& request,
-                                                   ChainFetcher* fetcher,
-                                                   std::uint64_t days_pulled) {
-  auto snapshots = read_back(data_dir, series, request);
-  if (!snapshots) return std::unexpected(std::move(snapshots.error()));
-  // The request check has passed, so end >= start.
+// One round: the scans, the fetch of what the served series lacks (counting on from
+// `days_done`), and the read-back from the series chosen.
+std::expected<CachedDays, CommandError> load_round(const LoadInputs& load,
+                                                   std::uint64_t& days_done) {
+  const ChainRequest& request = load.request;
+  const SeriesKey requested{request.option_root, request.interval_minutes};
+  auto missing = scan(load.data_dir, requested, request);
+  if (!missing) return std::unexpected(std::move(missing.error()));
+  if (missing->empty()) return read_back(load.data_dir, requested, request);
+  if (request.interval_minutes != 1) {
+    const SeriesKey one_minute{request.option_root, 1};
+    auto missing_one_minute = scan(load.data_dir, one_minute, request);
+    if (!missing_one_minute) return std::unexpected(std::move(missing_one_minute.error()));
+    if (missing_one_minute->empty()) return read_back(load.data_dir, one_minute, request);
+  }
+  if (load.fetcher == nullptr) return std::unexpected(CommandError::no_source());
+  ChainFetcher& fetcher = *load.fetcher;
+
+  const ChainRequest served = fetcher.served_request(request);
+  const SeriesKey served_series{request.option_root, served.interval_minutes};
+  auto served_missing = scan(load.data_dir, served_series, request);
+  if (!served_missing) return std::unexpected(std::move(served_missing.error()));
+  const std::uint64_t days_missing = day_count(*served_missing);
+  if (auto accepted = fetcher.check_missing_days(days_missing); !accepted) {
+    return std::unexpected(std::move(accepted.error()));
+  }
+  const std::uint64_t batch_days = std::max<std::uint64_t>(fetcher.parallel_days(served), 1);
+  const DayBatchLoad batches{request,          served,        fetcher,   load.data_dir,
+                             load.cancel_flag, load.progress, load.clock};
+  auto stored =
+      fetch_missing_days(batches, *served_missing, days_done, days_done + days_missing, batch_days);
+  if (!stored) return std::unexpected(std::move(stored.error()));
+  days_done = *stored;
+  return read_back(load.data_dir, served_series, request);
+}
+
+ChainLoad loaded_chain(std::vector<std::vector<ChainSnapshot>> days, const ChainRequest& request,
+                       ChainFetcher* fetcher, std::uint64_t days_pulled) {
+  std::size_t total = 0;
+  for (const std::vector<ChainSnapshot>& day : days) total += day.size();
+  std::vector<ChainSnapshot> snapshots;
+  snapshots.reserve(total);
+  for (std::vector<ChainSnapshot>& day : days) {
+    std::move(day.begin(), day.end(), std::back_inserter(snapshots));
+  }
+  // The request check has passed, so end >= start. A day fetched again in a later round
+  // counts twice in days_pulled.
   const auto window_days =
       static_cast<std::uint64_t>(std::int64_t{request.end} - request.start + 1);
   LoadReport report;
   report.days_pulled = days_pulled;
-  report.days_cached = window_days - days_pulled;
+  report.days_cached = window_days - std::min(days_pulled, window_days);
   if (fetcher != nullptr && days_pulled > 0) report.pulled_from = fetcher->pulled_from();
-  return ChainLoad{std::move(*snapshots), std::move(report)};
+  return ChainLoad{std::move(snapshots), std::move(report)};
 }
 
 }  // namespace
@@ -87,32 +135,24 @@ std::expected<ChainLoad, CommandError> chain_load_task(const ChainRequest& reque
   if (auto refusal = check_chain_request(request)) {
     return std::unexpected(CommandError::request(std::move(*refusal)));
   }
-
-  const SeriesKey requested{request.option_root, request.interval_minutes};
-  auto missing = scan(data_dir, requested, request);
-  if (!missing) return std::unexpected(std::move(missing.error()));
-  if (missing->empty()) return read_window(data_dir, requested, request, fetcher, 0);
-  if (request.interval_minutes != 1) {
-    const SeriesKey one_minute{request.option_root, 1};
-    auto missing_one_minute = scan(data_dir, one_minute, request);
-    if (!missing_one_minute) return std::unexpected(std::move(missing_one_minute.error()));
-    if (missing_one_minute->empty()) return read_window(data_dir, one_minute, request, fetcher, 0);
+  const LoadInputs load{request, fetcher, data_dir, cancel_flag, progress, clock};
+  std::uint64_t days_done = 0;
+  for (int round = 1;; ++round) {
+    auto cached = load_round(load, days_done);
+    if (!cached) return std::unexpected(std::move(cached.error()));
+    if (cached->unserved.empty()) {
+      return loaded_chain(std::move(cached->days), request, fetcher, days_done);
+    }
+    // Without a source a removed day cannot come back in this load: the answer names it.
+    const auto removed = std::find_if(cached->unserved.begin(), cached->unserved.end(),
+                                      [](const UnservedDay& day) { return day.removed; });
+    if (fetcher == nullptr && removed != cached->unserved.end()) {
+      return std::unexpected(CommandError::store(std::move(removed->reason)));
+    }
+    if (round == kLoadRounds) {
+      return std::unexpected(CommandError::store(std::move(cached->unserved.front().reason)));
+    }
   }
-  if (fetcher == nullptr) return std::unexpected(CommandError::no_source());
-
-  const ChainRequest served = fetcher->served_request(request);
-  const SeriesKey served_series{request.option_root, served.interval_minutes};
-  auto served_missing = scan(data_dir, served_series, request);
-  if (!served_missing) return std::unexpected(std::move(served_missing.error()));
-  const std::uint64_t days_total = day_count(*served_missing);
-  if (auto accepted = fetcher->check_missing_days(days_total); !accepted) {
-    return std::unexpected(std::move(accepted.error()));
-  }
-  const std::uint64_t batch_days = std::max<std::uint64_t>(fetcher->parallel_days(served), 1);
-  const DayBatchLoad load{request, served, *fetcher, data_dir, cancel_flag, progress, clock};
-  auto days_done = fetch_missing_days(load, *served_missing, days_total, batch_days);
-  if (!days_done) return std::unexpected(std::move(days_done.error()));
-  return read_window(data_dir, served_series, request, fetcher, *days_done);
 }
 
 }  // namespace kestrune

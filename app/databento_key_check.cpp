@@ -15,6 +15,8 @@ namespace kestrune {
 namespace {
 
 constexpr std::string_view kListDatasetsPath = "/v0/metadata.list_datasets";
+// The list names a few dozen datasets.
+constexpr std::uint64_t kDatasetListLimit = std::uint64_t{1} << 20;
 
 DatabentoError unreachable(HttpFailure failure) {
   return DatabentoError::unreachable(std::move(failure.url), std::move(failure.cause));
@@ -28,7 +30,7 @@ std::expected<bool, DatabentoError> lists_opra(const DatabentoFetcher& client) {
   auto response = send_http_request(client.client(), std::move(request));
   if (!response) return std::unexpected(unreachable(std::move(response.error())));
   const std::uint16_t status = response->status;
-  auto body = read_body_text(std::move(*response));
+  auto body = read_body_text(std::move(*response), body_text_limit(status, kDatasetListLimit));
   if (!body) return std::unexpected(unreachable(std::move(body.error())));
   if (status < 200 || status > 299) {
     return std::unexpected(DatabentoError::api(status, databento_error_detail(*body)));

@@ -82,10 +82,10 @@ std::vector<ChainRequest> day_jobs(const ChainRequest& served, std::span<const s
 
 std::expected<std::uint64_t, CommandError> fetch_missing_days(const DayBatchLoad& load,
                                                               std::span<const DayRange> missing,
+                                                              std::uint64_t days_done,
                                                               std::uint64_t days_total,
                                                               std::uint64_t batch_days) {
   MissingDayCursor cursor(missing);
-  std::uint64_t days_done = 0;
   while (!cursor.done()) {
     const std::vector<std::int32_t> days = cursor.take(batch_days);
     load_progress_json(load.progress, {days_done, days_total, days.front()});

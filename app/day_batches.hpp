@@ -26,13 +26,14 @@ struct DayBatchLoad {
 };
 
 // Fetches and stores every day of `missing` (ascending, as the scan answers them) in batches of
-// `batch_days`, with a progress message before each batch and after each stored day, and
-// answers the number of days stored. Ends at a set cancel flag (read once per batch, after its
-// message), at the first failed day of a batch in date order, or at a store failure; days
-// stored before stay. A fault in a day thread is rethrown after its batch has ended, with
-// nothing of that batch stored.
+// `batch_days`, with a progress message before each batch and after each stored day, counting
+// on from `days_done` (the days this load stored before), and answers that count. Ends at a set
+// cancel flag (read once per batch, after its message), at the first failed day of a batch in date
+// order, or at a store failure; days stored before stay. A fault in a day thread is rethrown after
+// its batch has ended, with nothing of that batch stored.
 std::expected<std::uint64_t, CommandError> fetch_missing_days(const DayBatchLoad& load,
                                                               std::span<const DayRange> missing,
+                                                              std::uint64_t days_done,
                                                               std::uint64_t days_total,
                                                               std::uint64_t batch_days);
 

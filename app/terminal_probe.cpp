@@ -8,6 +8,7 @@
 #include "feed/body_reader.hpp"
 #include "feed/http_client.hpp"
 #include "thetadata/terminal_endpoints.hpp"
+#include "thetadata/terminal_get.hpp"
 
 namespace kestrune {
 namespace {
@@ -21,7 +22,7 @@ bool answers(const HttpClient& client, TerminalVersion version, std::uint16_t po
   auto response = send_http_request(client, HttpRequest{url, std::nullopt, std::nullopt});
   if (!response) return false;
   const std::uint16_t status = response->status;
-  (void)read_body_text(std::move(*response));
+  (void)read_body_text(std::move(*response), body_text_limit(status, kExpirationListLimit));
   return status != 404;
 }
 

@@ -221,7 +221,7 @@ void snapshots_of_day(benchmark::State& state, const WrittenDay* written) {
     reference += seconds_of([&] { ok &= decompress_chunks(chunks, zstd, decompressed); });
     reading += seconds_of([&] {
       auto day = read_day_snapshots({written->day, written->path}, request, buffers);
-      ok &= day.has_value();
+      ok &= day.has_value() && !day->unserved;
       benchmark::DoNotOptimize(day);
     });
   }

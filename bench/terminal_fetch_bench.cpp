@@ -23,6 +23,7 @@
 #include "feed/body_reader.hpp"
 #include "feed/http_client.hpp"
 #include "thetadata/terminal_endpoints.hpp"
+#include "thetadata/terminal_get.hpp"
 #include "thetadata/testing/fake_terminal.hpp"
 #include "thetadata/theta_fetcher.hpp"
 
@@ -102,7 +103,7 @@ void per_day(std::size_t days, const std::function<void(std::size_t)>& work) {
 std::string read_whole(const HttpClient& client, const std::string& url) {
   auto response = send_http_request(client, HttpRequest{url, std::nullopt, std::nullopt});
   if (!response) return {};
-  auto text = read_body_text(std::move(*response));
+  auto text = read_body_text(std::move(*response), kDataPageLimit);
   return text ? std::move(*text) : std::string();
 }
 

@@ -30,6 +30,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kBodyBytes = std::size_t{256} << 20;
 constexpr int kRounds = 9;
+// What the application allows a page read whole.
+constexpr std::uint64_t kTextLimit = std::uint64_t{1} << 30;
 
 // Quote records of the shape the historical service sends, with varying numbers so that
 // compression is as effective as on real answers (about 10:1 for zstd).
@@ -244,7 +246,7 @@ void small_requests_bench(benchmark::State& state, const std::string& url) {
   const auto ours_batch = [&] {
     for (int i = 0; i < kRequests; ++i) {
       auto response = send_http_request(client, {url, std::nullopt, std::nullopt});
-      if (!response || !read_body_text(std::move(*response))) std::abort();
+      if (!response || !read_body_text(std::move(*response), kTextLimit)) std::abort();
     }
   };
   const auto reference_batch = [&] {

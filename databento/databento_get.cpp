@@ -93,7 +93,7 @@ std::expected<std::optional<BodyReader>, DatabentoError> databento_get(
       if (!body) return std::unexpected(unreachable(std::move(body.error())));
       return std::optional<BodyReader>(std::move(*body));
     }
-    auto text = read_body_text(std::move(*response));
+    auto text = read_body_text(std::move(*response), kRefusalTextLimit);
     if (!text) return std::unexpected(unreachable(std::move(text.error())));
     if (says_no_data(status, *text)) return std::optional<BodyReader>();
     if (is_busy(status) && busy_retries_used < kBusyRetries) {

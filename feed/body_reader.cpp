@@ -4,8 +4,10 @@
 #include <zstd_errors.h>
 
 #include <simdjson.h>
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "feed/decimal_text.hpp"
 
@@ -18,6 +20,8 @@ namespace {
 constexpr std::array<char, 4> kZstdMagic = {'\x28', '\xB5', '\x2F', '\xFD'};
 constexpr std::size_t kZstdInputBytes = 8 * 1024;
 constexpr std::size_t kTextReadBytes = 64 * 1024;
+// The largest piece of a text being read: what joining the pieces needs beside the text.
+constexpr std::uint64_t kTextPieceBytes = 16 << 20;
 constexpr std::size_t kLineBufferBytes = 256 * 1024;
 
 std::string size_text(std::uint64_t bytes) {
@@ -136,25 +140,49 @@ std::expected<BodyReader, HttpFailure> open_body(HttpResponse response) {
   return BodyReader(std::move(response.url), std::move(decoder), response.limits);
 }
 
-std::expected<std::string, HttpFailure> read_body_text(HttpResponse response) {
-  const std::uint64_t limit = response.limits.text_bytes;
+std::uint64_t body_text_limit(std::uint16_t status, std::uint64_t success_limit) {
+  return status >= 200 && status <= 299 ? success_limit : kRefusalTextLimit;
+}
+
+std::expected<std::string, HttpFailure> read_body_text(HttpResponse response, std::uint64_t limit) {
   auto reader = open_body(std::move(response));
   if (!reader) return std::unexpected(reader.error());
   BodyReader& body = *reader;
-  std::string text;
+  // Pieces that grow with the body, never past one byte over the limit: nothing is copied while
+  // the body grows, and the text is joined once at the end with at most one piece beside it.
+  std::vector<std::string> pieces;
+  std::uint64_t total = 0;
   for (;;) {
-    const std::size_t old_size = text.size();
-    const std::size_t room = std::max(kTextReadBytes, text.capacity() - old_size);
+    if (pieces.empty() || pieces.back().size() == pieces.back().capacity()) {
+      const std::uint64_t wanted =
+          std::clamp<std::uint64_t>(total, kTextReadBytes, kTextPieceBytes);
+      pieces.emplace_back().reserve(std::min(wanted, limit + 1 - total));
+    }
+    std::string& piece = pieces.back();
+    const std::size_t old_size = piece.size();
+    const std::size_t room =
+        std::min<std::uint64_t>(piece.capacity() - old_size, limit + 1 - total);
     std::expected<std::size_t, std::string> n = 0;
-    text.resize_and_overwrite(old_size + room, [&](char* data, std::size_t size) {
-      n = body.read_decoded(std::span(data + old_size, size - old_size));
+    piece.resize_and_overwrite(old_size + room, [&](char* data, std::size_t) {
+      n = body.read_decoded(std::span(data + old_size, room));
       return old_size + n.value_or(0);
     });
     if (!n) return std::unexpected(HttpFailure{body.url(), n.error()});
     if (*n == 0) break;
-    if (text.size() > limit) {
+    total += *n;
+    if (total > limit) {
       return std::unexpected(
-          HttpFailure{body.url(), "response body is over the limit of " + size_text(limit)});
+          HttpFailure{body.url(), "response body is over the limit of " + size_text(limit), true});
+    }
+  }
+  std::string text;
+  if (pieces.size() == 1) {
+    text = std::move(pieces.front());
+  } else {
+    text.reserve(total);
+    for (std::string& piece : pieces) {
+      text += piece;
+      std::string().swap(piece);
     }
   }
   if (!valid_utf8(text)) {
@@ -164,8 +192,8 @@ std::expected<std::string, HttpFailure> read_body_text(HttpResponse response) {
 }
 
 std::expected<std::size_t, HttpFailure> BodyReader::await_line_feed() {
-  const auto fail = [&](std::string cause) {
-    return std::unexpected(HttpFailure{url_, std::move(cause)});
+  const auto fail = [&](std::string cause, bool persistent = false) {
+    return std::unexpected(HttpFailure{url_, std::move(cause), persistent});
   };
   for (;;) {
     const char* data = buffer_.data();
@@ -177,7 +205,7 @@ std::expected<std::size_t, HttpFailure> BodyReader::await_line_feed() {
     scan_from_ = data_end_;
     const std::size_t partial = data_end_ - line_start_;
     if (partial > limits_.line_bytes) {
-      return fail("response body line is over the limit of " + size_text(limits_.line_bytes));
+      return fail("response body line is over the limit of " + size_text(limits_.line_bytes), true);
     }
     // Keep the partial line at the front, and room for a read and the padding behind it.
     if (line_start_ > 0) {
@@ -185,8 +213,11 @@ std::expected<std::size_t, HttpFailure> BodyReader::await_line_feed() {
       line_start_ = 0;
       scan_from_ = data_end_ = partial;
     }
+    // Doubling stops at the line limit and a read's room beyond it.
     if (buffer_.size() < partial + kLineBufferBytes / 2 + kBodyLinePadding) {
-      buffer_.resize(std::max(kLineBufferBytes, 2 * partial) + kBodyLinePadding);
+      const std::uint64_t most = limits_.line_bytes + kLineBufferBytes / 2;
+      buffer_.resize(std::min<std::uint64_t>(std::max(kLineBufferBytes, 2 * partial), most) +
+                     kBodyLinePadding);
     }
     const std::size_t room = buffer_.size() - kBodyLinePadding - data_end_;
     const auto n = read_decoded(std::span(buffer_.data() + data_end_, room));
@@ -196,7 +227,8 @@ std::expected<std::size_t, HttpFailure> BodyReader::await_line_feed() {
     decoded_bytes_ += *n;
     if (decoded_bytes_ > limits_.lines_total_bytes) {
       return fail("response body is over the limit of " + size_text(limits_.lines_total_bytes) +
-                  " for a body read by lines");
+                      " for a body read by lines",
+                  true);
     }
   }
 }

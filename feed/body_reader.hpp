@@ -26,7 +26,8 @@ class BodyReader {
 
  private:
   friend std::expected<BodyReader, HttpFailure> open_body(HttpResponse response);
-  friend std::expected<std::string, HttpFailure> read_body_text(HttpResponse response);
+  friend std::expected<std::string, HttpFailure> read_body_text(HttpResponse response,
+                                                                std::uint64_t limit);
   friend std::expected<std::optional<std::string_view>, HttpFailure> read_body_line(
       BodyReader& reader);
   friend std::expected<std::optional<std::string_view>, HttpFailure> read_body_lines(
@@ -51,8 +52,18 @@ class BodyReader {
 
 std::expected<BodyReader, HttpFailure> open_body(HttpResponse response);
 
-// The whole body as text; an empty body is the empty text.
-std::expected<std::string, HttpFailure> read_body_text(HttpResponse response);
+// The most the body of an answer outside 2xx may decode to: only its error texts are taken
+// from it, and they show at most 400 characters.
+inline constexpr std::uint64_t kRefusalTextLimit = std::uint64_t{1} << 20;
+
+// The limit of a body read whole: `success_limit` for a 2xx answer, kRefusalTextLimit for any
+// other.
+std::uint64_t body_text_limit(std::uint16_t status, std::uint64_t success_limit);
+
+// The whole body as text; an empty body is the empty text. A body that decodes to more than
+// `limit` bytes fails once it passes the limit, naming it, as a persistent failure; memory stays
+// within the limit and a piece of at most 16 MiB.
+std::expected<std::string, HttpFailure> read_body_text(HttpResponse response, std::uint64_t limit);
 
 // The next line without its "\n" or "\r\n" (a lone "\r" stays); the last line may lack a line
 // feed; none at the end of the body. The view is valid until the next read, and at least

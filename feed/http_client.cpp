@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "feed/content_decoding.hpp"
 #include "feed/curl_share.hpp"
 #include "feed/http_failure_cause.hpp"
 #include "feed/http_transfer.hpp"
@@ -168,9 +169,10 @@ std::expected<HttpResponse, HttpFailure> send_http_request(const HttpClient& cli
     return std::unexpected(
         HttpFailure{std::move(request.url), route_failure_cause(status.error(), route)});
   }
-  return HttpResponse{std::move(request.url), *status,
-                      std::make_unique<TransferBody>(agent, std::move(transfer)),
-                      state.options.body_limits};
+  const std::string encoding = transfer->content_encoding();
+  auto body = decoded_body(std::make_unique<TransferBody>(agent, std::move(transfer)), encoding);
+  if (!body) return std::unexpected(HttpFailure{std::move(request.url), body.error(), true});
+  return HttpResponse{std::move(request.url), *status, std::move(*body), state.options.body_limits};
 }
 
 std::vector<HttpAgentView> http_agents(const HttpClient& client) {

@@ -22,6 +22,9 @@ struct HttpRequest {
 struct HttpFailure {
   std::string url;
   std::string cause;
+  // The body itself is refused (over its limit, or encoded in a way not decoded): sending the
+  // request again would fail the same way.
+  bool persistent = false;
   friend bool operator==(const HttpFailure&, const HttpFailure&) = default;
 };
 
@@ -33,9 +36,9 @@ class BodySource {
   virtual std::expected<std::size_t, std::string> read(std::span<char> into) = 0;
 };
 
-// Bounds against bodies that decode to far more than any answer of the services.
+// Bounds of a body read by lines against bodies that decode to far more than any answer of the
+// services; a body read whole gets its limit from its caller.
 struct BodyLimits {
-  std::uint64_t text_bytes = std::uint64_t{1} << 30;          // a body read whole
   std::uint64_t line_bytes = std::uint64_t{64} << 20;         // one line
   std::uint64_t lines_total_bytes = std::uint64_t{32} << 30;  // a body read by lines
 };

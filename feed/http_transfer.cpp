@@ -44,41 +44,44 @@ long status_of(std::string_view status_line) {
 }  // namespace
 
 HttpTransfer::HttpTransfer(const TransferSettings& settings)
-    : easy_(curl_easy_init()),
+    : settings_(settings),
       multi_(curl_multi_init()),
       head_limit_(settings.head_limit),
       body_limit_(settings.body_limit) {
-  if (easy_ == nullptr || multi_ == nullptr) {
-    curl_easy_cleanup(easy_);
-    curl_multi_cleanup(multi_);
-    throw std::bad_alloc();
-  }
-  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
-  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip");
-  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(settings.connect_limit.count()));
-  curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  if (multi_ == nullptr) throw std::bad_alloc();
+}
+
+CURL* HttpTransfer::new_easy_handle() {
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) return nullptr;
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  // gzip is announced and decoded by the body's reader, not by libcurl (content_decoding.hpp).
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
+  curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(settings_.connect_limit.count()));
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   // Always set, so that libcurl never reads the proxy variables of the environment itself.
-  curl_easy_setopt(easy_, CURLOPT_PROXY, settings.proxy.c_str());
-  curl_easy_setopt(easy_, CURLOPT_NOPROXY, settings.no_proxy.c_str());
-  if (!settings.ca_file.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, settings.ca_file.c_str());
-  if (settings.resolve != nullptr) curl_easy_setopt(easy_, CURLOPT_RESOLVE, settings.resolve);
-  if (settings.share != nullptr) curl_easy_setopt(easy_, CURLOPT_SHARE, settings.share);
-  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpTransfer::on_header);
-  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpTransfer::on_write);
-  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_PROXY, settings_.proxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, settings_.no_proxy.c_str());
+  if (!settings_.ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.ca_file.c_str());
+  if (settings_.resolve != nullptr) curl_easy_setopt(easy, CURLOPT_RESOLVE, settings_.resolve);
+  if (settings_.share != nullptr) curl_easy_setopt(easy, CURLOPT_SHARE, settings_.share);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::on_write);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  return easy;
 }
 
 HttpTransfer::~HttpTransfer() {
   finish();
-  curl_easy_cleanup(easy_);
   curl_multi_cleanup(multi_);
 }
 
@@ -88,6 +91,11 @@ std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t co
   if (line.starts_with("HTTP/")) {
     transfer.answer_status_ = status_of(line);
     transfer.answer_redirects_ = false;
+    transfer.content_encoding_.clear();
+  } else if (starts_with_ignoring_case(line, "content-encoding:")) {
+    std::string_view value = line.substr(17);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
+    transfer.content_encoding_ = value;
   } else if (line == "\r\n" || line == "\n") {
     // The blank line ends a head; libcurl follows a redirect that names its target.
     if (transfer.answer_status_ >= 200 && !transfer.answer_redirects_) transfer.head_done_ = true;
@@ -149,10 +157,13 @@ std::expected<std::uint16_t, std::string> HttpTransfer::begin(const HttpRequest&
   error_[0] = '\0';
   answer_status_ = 0;
   answer_redirects_ = false;
+  content_encoding_.clear();
   head_done_ = false;
   finished_ = false;
   result_ = CURLE_OK;
 
+  easy_ = new_easy_handle();
+  if (easy_ == nullptr) throw std::bad_alloc();
   curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
   if (request.form) {
     form_ = *request.form;
@@ -233,6 +244,10 @@ void HttpTransfer::finish() {
     curl_multi_remove_handle(multi_, easy_);
     attached_ = false;
   }
+  // The connection stays in the multi handle's pool; the easy handle, with its state of this
+  // request, goes.
+  curl_easy_cleanup(easy_);
+  easy_ = nullptr;
   paused_ = false;
   pending_.clear();
   pending_read_ = 0;

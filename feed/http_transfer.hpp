@@ -1,7 +1,14 @@
 #pragma once
-// One pooled libcurl easy handle, driven by its own multi handle on the caller's thread, read as
-// a pull stream: the write callback fills the reader's buffer directly and pauses the transfer
-// when the reader falls behind. The handle keeps its connection between requests.
+// One pooled libcurl multi handle that keeps its connection between requests, with a fresh easy
+// handle for each request, driven on the caller's thread and read as a pull stream: the write
+// callback fills the reader's buffer directly and pauses the transfer when the reader falls
+// behind.
+//
+// A fresh easy handle per request, because libcurl (7.88.1, as Debian ships it) counts the
+// silent resends of a request whose kept-alive connection died under it per easy handle and
+// never resets the count when the handle is added again: a handle reused for every request
+// would fail its sixth such drop at once. A new handle starts at zero on every version, and the
+// connection pool belongs to the multi handle, so the connection is still reused.
 
 #include <curl/curl.h>
 
@@ -41,6 +48,8 @@ class HttpTransfer {
   std::expected<std::size_t, std::string> read(std::span<char> into);
   // Leaves the transfer; its connection is kept only when the body was read to its end.
   void finish();
+  // The Content-Encoding header of the answer begun, as sent; the body is read undecoded.
+  const std::string& content_encoding() const { return content_encoding_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -52,8 +61,12 @@ class HttpTransfer {
   template <class Ready, class Timeout>
   std::expected<void, std::string> pump(Ready ready, Clock::time_point deadline, Timeout timeout);
   std::string failure_description() const;
+  // An easy handle with the agent's settings and this transfer's callbacks; null when libcurl
+  // has no memory for one.
+  CURL* new_easy_handle();
 
-  CURL* easy_;
+  TransferSettings settings_;
+  CURL* easy_ = nullptr;  // during a request only
   CURLM* multi_;
   std::chrono::milliseconds head_limit_;
   std::chrono::milliseconds body_limit_;
@@ -65,6 +78,7 @@ class HttpTransfer {
   bool attached_ = false;
   long answer_status_ = 0;  // of the answer whose head is arriving
   bool answer_redirects_ = false;
+  std::string content_encoding_;
   bool head_done_ = false;
   bool finished_ = false;
   CURLcode result_ = CURLE_OK;

@@ -25,7 +25,7 @@ std::expected<void, StoreError> write_then_rename(const std::filesystem::path& p
   const DayTable day(snapshots);
   const std::filesystem::path temporary = sibling_path(path, "writing");
   {
-    auto file = create_or_truncate(temporary);
+    auto file = create_own_file(temporary);
     if (!file) return std::unexpected(StoreError::io(display(temporary), std::move(file.error())));
     DayMeta stored = meta;
     stored.price_scale = day.price_scale();
@@ -46,25 +46,42 @@ std::expected<void, StoreError> write_then_rename(const std::filesystem::path& p
   return {};
 }
 
+std::expected<void, std::error_code> rename_into_place(const std::filesystem::path& from,
+                                                       const std::filesystem::path& to) {
+  return rename_with_retry(from, to);
+}
+
+std::expected<void, StoreError> write_locked(const std::filesystem::path& path, const DayMeta& meta,
+                                             std::span<const ChainSnapshot* const> snapshots,
+                                             const Rename& rename) {
+  auto lock = SeriesWriteLock::acquire(path.parent_path(), sibling_path(path, "writing"));
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  return write_then_rename(path, meta, snapshots, rename);
+}
+
 }  // namespace
 
 std::expected<void, StoreError> write_day_file(const std::filesystem::path& path,
                                                const DayMeta& meta,
                                                std::span<const ChainSnapshot* const> snapshots) {
-  return write_then_rename(path, meta, snapshots,
-                           [](const std::filesystem::path& from, const std::filesystem::path& to) {
-                             return rename_with_retry(from, to);
-                           });
+  return write_locked(path, meta, snapshots, rename_into_place);
+}
+
+std::expected<void, StoreError> write_day_file(const SeriesWriteLock&,
+                                               const std::filesystem::path& path,
+                                               const DayMeta& meta,
+                                               std::span<const ChainSnapshot* const> snapshots) {
+  return write_then_rename(path, meta, snapshots, rename_into_place);
 }
 
 std::expected<void, StoreError> write_day_file(const std::filesystem::path& path,
                                                const DayMeta& meta,
                                                std::span<const ChainSnapshot* const> snapshots,
                                                const MoveFile& move, const SleepFor& sleep) {
-  return write_then_rename(path, meta, snapshots,
-                           [&](const std::filesystem::path& from, const std::filesystem::path& to) {
-                             return rename_with_retry(from, to, move, sleep);
-                           });
+  return write_locked(path, meta, snapshots,
+                      [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+                        return rename_with_retry(from, to, move, sleep);
+                      });
 }
 
 }  // namespace kestrune

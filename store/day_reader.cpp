@@ -49,6 +49,9 @@ class DayFileReader {
                 DayReadBuffers& buffers)
       : file_(file), open_(open), request_(request), buffers_(buffers), source_(open.source()) {}
 
+  // Whether the error read() answered is damage to the file rather than a file of another shape.
+  bool damaged() const { return damaged_; }
+
   std::expected<std::vector<ChainSnapshot>, StoreError> read() {
     const auto& metadata = open_.footer.metadata;
     // A file without rows looks up no column: other writers' empty files may lack some.
@@ -57,7 +60,10 @@ class DayFileReader {
       return std::vector<ChainSnapshot>{};
     }
     auto columns = parquet::flat_columns(metadata);
-    if (!columns) return std::unexpected(format_error(columns.error()));
+    if (!columns) {
+      damaged_ = true;
+      return std::unexpected(format_error(columns.error()));
+    }
     columns_ = std::move(*columns);
 
     const Coverage& coverage = open_.meta.coverage;
@@ -86,10 +92,12 @@ class DayFileReader {
     return StoreError::format(file_.path.string(), std::move(cause));
   }
 
-  StoreError read_error(const parquet::ReadError& error) const {
+  // A page that does not decode is damage; the file goes.
+  StoreError read_error(const parquet::ReadError& error) {
     if (error.kind == parquet::ReadError::Kind::io) {
       return StoreError::io(file_.path.string(), os_error_text(error.os_error));
     }
+    damaged_ = true;
     return format_error(error.message);
   }
 
@@ -112,7 +120,7 @@ class DayFileReader {
     return values;
   }
 
-  std::expected<std::size_t, StoreError> rows_of(std::size_t group) const {
+  std::expected<std::size_t, StoreError> rows_of(std::size_t group) {
     auto rows = parquet::group_rows(open_.footer, group);
     if (!rows) return std::unexpected(read_error(rows.error()));
     return *rows;
@@ -265,16 +273,46 @@ class DayFileReader {
   Cut cut_;
   std::array<std::uint64_t, kMinutesPerDay> counts_{};
   std::array<std::int32_t, kMinutesPerDay> index_{};
+  bool damaged_ = false;
 };
+
+bool covers(const Coverage& coverage, std::int32_t day, const DayReadRequest& request) {
+  return coverage.expiry_horizon >= expiry_horizon(day, request.max_dte) &&
+         coverage.session_start_minute <= request.session_start_minute &&
+         coverage.session_end_minute >= request.session_end_minute;
+}
+
+std::expected<DayRead, StoreError> unserved_day(const DayFile& file, bool removed,
+                                                std::string why) {
+  if (removed) why += "; the damaged day file was removed";
+  return DayRead{
+      {}, UnservedDay{file.day, removed, StoreError::format(file.path.string(), std::move(why))}};
+}
 
 }  // namespace
 
-std::expected<std::vector<ChainSnapshot>, StoreError> read_day_snapshots(
-    const DayFile& file, const DayReadRequest& request, DayReadBuffers& buffers) {
-  auto open = read_day_meta(file.path);
-  if (!open) return std::unexpected(std::move(open.error()));
-  if (!*open || (*open)->meta.quotes == 0) return std::vector<ChainSnapshot>{};
-  return DayFileReader(file, **open, request, buffers).read();
+std::expected<DayRead, StoreError> read_day_snapshots(const DayFile& file,
+                                                      const DayReadRequest& request,
+                                                      DayReadBuffers& buffers) {
+  auto opened = open_day_file(file.path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  if (opened->damage) return unserved_day(file, true, std::move(*opened->damage));
+  if (!opened->file) return DayRead{};
+  const OpenDayFile& open = *opened->file;
+  // Another process may have rewritten the day for a narrower request since the scan.
+  if (!covers(open.meta.coverage, file.day, request)) {
+    return unserved_day(file, false, "the day file no longer covers the request");
+  }
+  if (open.meta.quotes == 0) return DayRead{};
+  DayFileReader reader(file, open, request, buffers);
+  auto snapshots = reader.read();
+  if (snapshots) return DayRead{std::move(*snapshots), std::nullopt};
+  if (!reader.damaged()) return std::unexpected(std::move(snapshots.error()));
+  opened->file.reset();
+  if (auto removed = remove_damaged_day_file(file.path); !removed) {
+    return std::unexpected(std::move(removed.error()));
+  }
+  return unserved_day(file, true, std::move(snapshots.error().cause));
 }
 
 }  // namespace kestrune

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <vector>
 
 #include "engine/chain.hpp"
@@ -38,9 +39,23 @@ struct DayReadBuffers {
   parquet::ScratchBuffer<double> spots;
 };
 
-// The day's snapshots in minute order, quotes in file order. A missing or damaged file (the
-// latter removed) yields none, as does a file whose metadata counts no quotes.
-std::expected<std::vector<ChainSnapshot>, StoreError> read_day_snapshots(
-    const DayFile& file, const DayReadRequest& request, DayReadBuffers& buffers);
+// A day whose file cannot serve the request, so the load fetches the day again: the file was
+// damaged (its footer, its metadata or a page) and is now removed, or another writer replaced
+// it with one covering less than asked.
+struct UnservedDay {
+  std::int32_t day = 0;
+  bool removed = false;
+  StoreError reason;  // format, naming the file and saying why
+};
+
+struct DayRead {
+  std::vector<ChainSnapshot> snapshots;  // in minute order, quotes in file order
+  std::optional<UnservedDay> unserved;
+};
+
+// A missing file yields no snapshots, as does a file whose metadata counts no quotes.
+std::expected<DayRead, StoreError> read_day_snapshots(const DayFile& file,
+                                                      const DayReadRequest& request,
+                                                      DayReadBuffers& buffers);
 
 }  // namespace kestrune

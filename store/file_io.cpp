@@ -78,6 +78,27 @@ std::expected<FileHandle, std::string> create_or_truncate(const std::filesystem:
   return file;
 }
 
+std::expected<FileHandle, std::string> create_own_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (errno != EISDIR) return last_os_error();
+    ::rmdir(path.c_str());  // a folder that is not empty stays, and fails the create below
+  }
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  FileHandle file(::open(path.c_str(), kFlags, 0666));
+  if (file.fd() < 0) {
+    const int error = errno;
+    struct stat info {};
+    if (error == EEXIST && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      return std::unexpected(os_error_text(EISDIR));
+    }
+    return std::unexpected(os_error_text(error));
+  }
+  struct stat info {};
+  if (::fstat(file.fd(), &info) != 0) return last_os_error();
+  if (!S_ISREG(info.st_mode)) return std::unexpected("not a regular file");
+  return file;
+}
+
 std::expected<void, std::string> write_all(const FileHandle& file, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(file.fd(), bytes.data(), bytes.size());

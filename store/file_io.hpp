@@ -46,6 +46,12 @@ std::expected<void, std::string> create_folders(const std::filesystem::path& fol
 std::expected<FileHandle, std::string> create_or_truncate(const std::filesystem::path& path,
                                                           FileAccess access = FileAccess::shared);
 
+// Creates a new regular file of our own at `path` for a caller that alone may use that name:
+// whatever stands there is removed first (a link is removed, never followed; a FIFO or socket
+// is never opened; an empty folder goes too), and the create is exclusive. A folder that holds
+// something is refused with EISDIR.
+std::expected<FileHandle, std::string> create_own_file(const std::filesystem::path& path);
+
 // Writes every byte, retrying interrupted writes; a write that accepts nothing fails with
 // "failed to write whole buffer".
 std::expected<void, std::string> write_all(const FileHandle& file, std::string_view bytes);

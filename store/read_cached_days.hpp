@@ -11,9 +11,16 @@
 
 namespace kestrune {
 
-// One list of snapshots per file, in the order of `files`; the first error stops the days
-// not yet begun and is the answer.
-std::expected<std::vector<std::vector<ChainSnapshot>>, StoreError> read_cached_days(
-    const std::vector<DayFile>& files, const DayReadRequest& request);
+struct CachedDays {
+  std::vector<std::vector<ChainSnapshot>> days;  // one list per file, in the order of the files
+  // The days whose files could not serve the request (damaged and removed, or rewritten for
+  // less), ascending; their lists are empty.
+  std::vector<UnservedDay> unserved;
+};
+
+// The first error stops the days not yet begun and is the answer; an unserved day does not
+// stop the others.
+std::expected<CachedDays, StoreError> read_cached_days(const std::vector<DayFile>& files,
+                                                       const DayReadRequest& request);
 
 }  // namespace kestrune

@@ -1,13 +1,15 @@
 #pragma once
 // Opens a day file and reads its metadata from the footer alone. A damaged file (footer
-// unreadable, no "kestrune.day" entry, metadata unreadable) is removed here, so the next load
-// fetches that day again; a file of another format version is left alone.
+// unreadable, no "kestrune.day" entry, metadata unreadable or out of range, row counts that
+// disagree) is removed here, so the next load fetches that day again; a file of another format
+// version is left alone.
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "parquet/byte_source.hpp"
@@ -31,6 +33,21 @@ struct OpenDayFile {
 
 // Removes one file; a default error code means success.
 using RemoveFile = std::function<std::error_code(const std::filesystem::path&)>;
+
+// What opening a day file found: the open file, or nothing (absent, another format version, or
+// damaged and now removed, with why in `damage`).
+struct OpenedDay {
+  std::optional<OpenDayFile> file;
+  std::optional<std::string> damage;
+};
+
+std::expected<OpenedDay, StoreError> open_day_file(const std::filesystem::path& path);
+std::expected<OpenedDay, StoreError> open_day_file(const std::filesystem::path& path,
+                                                   const RemoveFile& remove);
+
+// Removes a day file found damaged; one already gone counts as removed. io with the path
+// otherwise.
+std::expected<void, StoreError> remove_damaged_day_file(const std::filesystem::path& path);
 
 // Present, or nothing when the file is absent, was damaged and is now removed (or found gone
 // while removing it), or holds another format version. io when the file cannot be opened

@@ -8,6 +8,8 @@
 #include "store/day_file_writer.hpp"
 #include "store/day_jobs.hpp"
 #include "store/day_meta.hpp"
+#include "store/replace_file.hpp"
+#include "store/series_write_lock.hpp"
 
 namespace kestrune {
 namespace {
@@ -50,6 +52,13 @@ std::expected<void, StoreError> write_cached_days(const std::filesystem::path& d
                                                   std::span<const ChainSnapshot> snapshots,
                                                   std::int32_t threshold) {
   std::vector<Bucket> buckets = day_buckets(first, last, snapshots);
+  if (buckets.empty()) return {};
+  auto first_path = day_file_path(data_dir, key, first);
+  if (!first_path) return std::unexpected(std::move(first_path.error()));
+  // One lock for the call: its days are distinct files, written in parallel.
+  auto lock =
+      SeriesWriteLock::acquire(first_path->parent_path(), sibling_path(*first_path, "writing"));
+  if (!lock) return std::unexpected(std::move(lock.error()));
   return run_day_jobs(buckets.size(), [&](std::uint64_t i) -> std::expected<void, StoreError> {
     const auto day = static_cast<std::int32_t>(std::int64_t{first} + static_cast<std::int64_t>(i));
     Bucket& bucket = buckets[i];
@@ -66,7 +75,7 @@ std::expected<void, StoreError> write_cached_days(const std::filesystem::path& d
     for (const ChainSnapshot* snapshot : bucket) meta.quotes += snapshot->quotes.size();
     auto path = day_file_path(data_dir, key, day);
     if (!path) return std::unexpected(std::move(path.error()));
-    return write_day_file(*path, meta, bucket);
+    return write_day_file(*lock, *path, meta, bucket);
   });
 }
 

@@ -18,8 +18,9 @@
 namespace kestrune {
 
 // Snapshots of days outside first..last are left out. The series folder must exist; nothing
-// is created but the day files. The first error to reach the error slot is the answer; days
-// not yet begun are then skipped, files already written stay.
+// is created but the day files. The series' write lock is held for the call, after waiting for
+// any other writer of the series, in this process or another. The first error to reach the error
+// slot is the answer; days not yet begun are then skipped, files already written stay.
 std::expected<void, StoreError> write_cached_days(const std::filesystem::path& data_dir,
                                                   const SeriesKey& key, std::string_view underlying,
                                                   const Coverage& coverage, std::int32_t first,

@@ -30,7 +30,7 @@ std::expected<std::vector<std::int32_t>, TerminalError> kept_expirations(
     simdjson::dom::parser& parser) {
   auto pages = terminal_get(
       terminal, expiration_list_url(terminal.version, terminal.base_url, request.option_root),
-      sleep);
+      kExpirationListLimit, sleep);
   if (!pages) return std::unexpected(std::move(pages.error()));
   std::vector<std::int32_t> listed;
   for (std::string& page : *pages) {
@@ -55,7 +55,7 @@ void run_group(const TerminalConnection& terminal, std::span<const std::string> 
   for (std::size_t i = 0; i < urls.size(); ++i) {
     threads.emplace_back([&terminal, &sleep, &url = urls[i], &slot = slots[i]] {
       try {
-        slot.outcome = terminal_get(terminal, url, sleep);
+        slot.outcome = terminal_get(terminal, url, kDataPageLimit, sleep);
       } catch (...) {
         slot.fault = std::current_exception();
       }

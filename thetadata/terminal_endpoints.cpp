@@ -2,6 +2,7 @@
 
 #include "engine/civil_date.hpp"
 #include "feed/decimal_text.hpp"
+#include "feed/query_value.hpp"
 
 namespace kestrune {
 
@@ -104,10 +105,10 @@ std::string expiration_list_url(TerminalVersion version, std::string_view base_u
   std::string url(base_url);
   if (version == TerminalVersion::v2) {
     url += "/v2/list/expirations?root=";
-    url += option_root;
+    append_query_value(url, option_root);
   } else {
     url += "/v3/option/list/expirations?symbol=";
-    url += option_root;
+    append_query_value(url, option_root);
     url += "&format=json";
   }
   return url;
@@ -118,14 +119,14 @@ std::string expiration_quotes_url(TerminalVersion version, std::string_view base
   std::string url(base_url);
   if (version == TerminalVersion::v2) {
     url += "/v2/bulk_hist/option/quote?root=";
-    url += request.option_root;
+    append_query_value(url, request.option_root);
     url += "&exp=";
     append_date(url, expiration);
     url += '&';
     append_v2_range(url, request);
   } else {
     url += "/v3/option/history/quote?symbol=";
-    url += request.option_root;
+    append_query_value(url, request.option_root);
     url += "&expiration=";
     append_date(url, expiration);
     url += '&';
@@ -138,7 +139,7 @@ std::string day_quotes_url(std::string_view base_url, const ChainRequest& reques
                            std::int32_t day) {
   std::string url(base_url);
   url += "/v3/option/history/quote?symbol=";
-  url += request.option_root;
+  append_query_value(url, request.option_root);
   url += "&expiration=*&date=";
   append_date(url, day);
   url += "&max_dte=";
@@ -160,14 +161,14 @@ std::string price_url(TerminalVersion version, std::string_view base_url,
     url += "/v2/";
     url += v2_price_path(request.underlying.kind);
     url += "?root=";
-    url += request.underlying.symbol;
+    append_query_value(url, request.underlying.symbol);
     url += '&';
     append_v2_range(url, request);
   } else {
     url += "/v3/";
     url += v3_price_path(request.underlying.kind);
     url += "?symbol=";
-    url += request.underlying.symbol;
+    append_query_value(url, request.underlying.symbol);
     url += '&';
     append_v3_range(url, request);
   }

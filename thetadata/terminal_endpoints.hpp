@@ -1,6 +1,7 @@
 #pragma once
-// Every URL the Terminal client sends. Fields are written as the request holds them: nothing
-// is escaped or changed in case, and range queries always carry the request's whole window.
+// Every URL the Terminal client sends. The option root and the underlying symbol are
+// percent-encoded, never changed in case; range queries always carry the request's whole
+// window.
 
 #include <cstdint>
 #include <string>

@@ -24,11 +24,12 @@ struct Answer {
 };
 
 // One request and its body read whole, whatever the status.
-std::expected<Answer, HttpFailure> send_once(const HttpClient& client, const std::string& url) {
+std::expected<Answer, HttpFailure> send_once(const HttpClient& client, const std::string& url,
+                                             std::uint64_t page_limit) {
   auto response = send_http_request(client, HttpRequest{url, std::nullopt, std::nullopt});
   if (!response) return std::unexpected(std::move(response.error()));
   const std::uint16_t status = response->status;
-  auto body = read_body_text(std::move(*response));
+  auto body = read_body_text(std::move(*response), body_text_limit(status, page_limit));
   if (!body) return std::unexpected(std::move(body.error()));
   return Answer{status, std::move(*body)};
 }
@@ -45,15 +46,16 @@ bool is_refused(std::string cause) {
   return cause.find("refused") != std::string::npos;
 }
 
-// The last answer of up to four attempts, or the transport failure that ended them.
+// The last answer of up to four attempts, or the transport failure that ended them. A body
+// refused for itself (over its limit) would come back the same: it ends the attempts at once.
 std::expected<Answer, TerminalError> fetch_page(const HttpClient& client, const std::string& url,
-                                                const SleepFor& sleep) {
+                                                std::uint64_t page_limit, const SleepFor& sleep) {
   for (int attempt = 1;; ++attempt) {
-    auto answer = send_once(client, url);
+    auto answer = send_once(client, url, page_limit);
     const bool last = attempt == kAttempts;
     if (answer) {
       if (last || !is_retried_status(answer->status)) return std::move(*answer);
-    } else if (last || is_refused(answer.error().cause)) {
+    } else if (last || answer.error().persistent || is_refused(answer.error().cause)) {
       return std::unexpected(TerminalError::unreachable(std::move(answer.error().url),
                                                         std::move(answer.error().cause)));
     }
@@ -75,12 +77,13 @@ std::optional<std::string> next_v2_page(simdjson::dom::parser& parser, const std
 
 std::expected<TerminalPages, TerminalError> terminal_get(const TerminalConnection& terminal,
                                                          const std::string& url,
+                                                         std::uint64_t page_limit,
                                                          const SleepFor& sleep) {
   TerminalPages pages;
   std::string current = url;
   std::optional<simdjson::dom::parser> parser;
   for (;;) {
-    auto answer = fetch_page(terminal.client, current, sleep);
+    auto answer = fetch_page(terminal.client, current, page_limit, sleep);
     if (!answer) return std::unexpected(std::move(answer.error()));
     if (answer->status != 200) {
       if (answer->status == 472 && pages.empty()) return TerminalPages{};

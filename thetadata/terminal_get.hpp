@@ -17,10 +17,17 @@ namespace kestrune {
 // request (472 on its first page).
 using TerminalPages = std::vector<std::string>;
 
-// Four attempts per page, sleeping 1, 2 and 3 s between them through `sleep`. Any failure
-// drops every page gathered. Safe on many threads at once; keeps nothing between calls.
+// The most one page may decode to: a quote or price page as large as a long window needs; an
+// expiration list, a few thousand dates at most. A refusal's page has the refusal limit.
+inline constexpr std::uint64_t kDataPageLimit = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kExpirationListLimit = std::uint64_t{16} << 20;
+
+// Four attempts per page, sleeping 1, 2 and 3 s between them through `sleep`; a page over its
+// limit fails at once. Any failure drops every page gathered. Safe on many threads at once;
+// keeps nothing between calls.
 std::expected<TerminalPages, TerminalError> terminal_get(const TerminalConnection& terminal,
                                                          const std::string& url,
+                                                         std::uint64_t page_limit,
                                                          const SleepFor& sleep);
 
 }  // namespace kestrune

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "feed/chain_request_check.hpp"
+#include "feed/query_value.hpp"
 #include "feed/snapshot_assembly.hpp"
 #include "thetadata/fetch_by_expiration.hpp"
 #include "thetadata/quote_checks.hpp"
@@ -33,7 +34,7 @@ QuoteRows fetch_days(const TerminalConnection& terminal, const ChainRequest& req
   for (std::int64_t day = request.start; day <= request.end; ++day) {
     auto pages = terminal_get(
         terminal, day_quotes_url(terminal.base_url, request, static_cast<std::int32_t>(day)),
-        sleep);
+        kDataPageLimit, sleep);
     if (!pages) return std::unexpected(std::move(pages.error()));
     for (std::string& page : *pages) {
       const PageRead read = read_v3_quote_page(parser, page, rows);
@@ -57,8 +58,8 @@ std::expected<std::vector<PriceRow>, TerminalError> fetch_prices(const TerminalC
                                                                  const ChainRequest& request,
                                                                  const SleepFor& sleep,
                                                                  simdjson::dom::parser& parser) {
-  auto pages =
-      terminal_get(terminal, price_url(terminal.version, terminal.base_url, request), sleep);
+  auto pages = terminal_get(terminal, price_url(terminal.version, terminal.base_url, request),
+                            kDataPageLimit, sleep);
   if (!pages) return std::unexpected(std::move(pages.error()));
   std::vector<PriceRow> rows;
   for (std::string& page : *pages) {
@@ -69,6 +70,18 @@ std::expected<std::vector<PriceRow>, TerminalError> fetch_prices(const TerminalC
     std::string().swap(page);
   }
   return rows;
+}
+
+// The texts that go into the Terminal's URLs; a control character there would change or cut
+// the URL.
+std::optional<std::string> check_url_texts(const ChainRequest& request) {
+  if (has_control_character(request.option_root)) {
+    return "the option root holds a control character";
+  }
+  if (has_control_character(request.underlying.symbol)) {
+    return "the underlying symbol holds a control character";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -98,6 +111,9 @@ Source ThetaFetcher::pulled_from() const {
 std::expected<std::vector<ChainSnapshot>, TerminalError> ThetaFetcher::fetch(
     const ChainRequest& request) const {
   if (auto refusal = check_chain_request(request)) {
+    return std::unexpected(TerminalError::request(std::move(*refusal)));
+  }
+  if (auto refusal = check_url_texts(request)) {
     return std::unexpected(TerminalError::request(std::move(*refusal)));
   }
   simdjson::dom::parser parser;

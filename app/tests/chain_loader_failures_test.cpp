@@ -213,7 +213,7 @@ TEST_F(ChainLoaderFailure, ASeriesFolderThatCannotBeCreatedIsAStoreError) {
 
 TEST_F(ChainLoaderFailure, ADayThatCannotBeWrittenIsTheWritersErrorAndEarlierDaysStay) {
   const std::filesystem::path blocked = day_file(kJan8 + 1).replace_extension("writing");
-  std::filesystem::create_directories(blocked);
+  std::filesystem::create_directories(blocked / "kept");
   ScriptedFetcher fetcher(market(kJan8, 3));
 
   auto loaded = load(chain_request(kJan8, kJan8 + 2), &fetcher);

@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/data_settings.hpp"
 #include "app/tests/fake_host.hpp"
 #include "app/tests/json_check.hpp"
 #include "app/tests/key_check_service.hpp"
 #include "databento/testing/fake_databento_server.hpp"
+#include "feed/testing/compression_bomb.hpp"
+#include "feed/testing/loopback_server.hpp"
 #include "json/write.hpp"
 #include "store/tests/temp_folder.hpp"
 
@@ -139,6 +142,48 @@ TEST(SaveDatabentoKey, AnUnreachableServiceNamesTheAddressAndLeavesTheFile) {
     EXPECT_EQ(*where.find("url"), json::Value(url + std::string(kListPath)));
     EXPECT_FALSE(where.find("cause")->as_string().empty());
     EXPECT_EQ(reply_text(reply).find("db-test-key"), std::string::npos);
+    EXPECT_EQ(file_text(folder / "data-settings.json"), kOldFile);
+  }
+}
+
+// The dataset list and a refusal's body are read only up to a limit that fits them: a small
+// body that decodes to far more fails at it, naming it, and the file stays as it was.
+TEST(SaveDatabentoKey, ABodyOverItsLimitFailsAndLeavesTheFile) {
+  const std::string zstd = testing::zstd_bomb(std::uint64_t{3} << 29);
+  const std::string gzip = testing::gzip_bomb(std::uint64_t{256} << 20);
+  struct Case {
+    std::uint16_t status;
+    std::string encoding;
+    const std::string* body;
+  };
+  const std::vector<Case> cases = {{200, "zstd", &zstd},
+                                   {200, "", &zstd},
+                                   {200, "gzip", &gzip},
+                                   {400, "zstd", &zstd},
+                                   {400, "gzip", &gzip}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.encoding);
+    testing::LoopbackServer service;
+    service.get(std::string(kListPath), [&](const auto&, auto& res) {
+      res.status = c.status;
+      if (!c.encoding.empty()) res.set_header("Content-Encoding", c.encoding);
+      res.set_content(*c.body, "application/octet-stream");
+    });
+    service.start();
+    TempFolder folder;
+    write_text(folder / "data-settings.json", kOldFile);
+    FakeHost host(folder.path(), command_table(), databento_at(service.url("")));
+    const testing::PeakMemoryWatch memory;
+    const Reply reply = host.call("save_databento_key", key_args("db-test-key"));
+    EXPECT_LT(memory.growth_bytes(), std::uint64_t{64} << 20);
+    ASSERT_FALSE(reply.ok);
+    EXPECT_EQ(reply.rejection,
+              parsed(R"({"detail":{"detail":{"cause":"response body is over the limit of 1 MiB",)"
+                     R"("url":")" +
+                     service.url(std::string(kListPath)) +
+                     R"("},"error":"unreachable"},"error":"databento"})"))
+        << json::to_text(reply.rejection);
+    EXPECT_EQ(service.requests().size(), 1u);
     EXPECT_EQ(file_text(folder / "data-settings.json"), kOldFile);
   }
 }

@@ -139,6 +139,52 @@ TEST(LoadChainSources, TheTerminalFillsTheWindowThroughEitherVersion) {
   }
 }
 
+// The underlying symbol reaches the Terminal as it is, whatever URLs make of its characters;
+// a control character is refused before anything is sent.
+TEST(LoadChainSources, UnderlyingSymbolsReachTheTerminalExactlyOrAreRefused) {
+  struct Case {
+    std::string symbol;
+    bool loads;
+  };
+  const std::vector<Case> cases = {
+      {"SPX&symbol=QQQ", true}, {"BRK B", true},
+      {"BRK/B", true},          {"A#B", true},
+      {"100%", true},           {"A+B", true},
+      {"\u00c4\u00d6X", true},  {std::string("A\0B", 3), false},
+      {"SPX\n", false},         {"SPX\x7F", false},
+  };
+  for (const Case& c : cases) {
+    for (const char* version : {"v3", "v2"}) {
+      SCOPED_TRACE(::testing::PrintToString(c.symbol) + " " + version);
+      TempFolder data;
+      FakeTerminalOptions options = week_of_jan8();
+      options.symbol = c.symbol;
+      FakeTerminal terminal(options);
+      FakeHost host(data.path(), command_table(),
+                    terminal_at(terminal.v3().port(), terminal.v2().port()));
+      ChainRequest request = terminal_request(kJan8, kJan8 + 1);
+      request.underlying.symbol = c.symbol;
+      const std::string source = std::string(R"({"vendor":"theta","version":")") + version + "\"}";
+
+      const Reply reply = host.call("load_chain", load_args(source, request));
+
+      if (c.loads) {
+        ASSERT_TRUE(reply.ok) << json::to_text(reply.rejection);
+        EXPECT_EQ(counts_of(reply), expected_counts(terminal.market().snapshots(), request));
+        EXPECT_EQ(parsed(reply.text).find("underlying")->as_string(), c.symbol);
+      } else {
+        ASSERT_FALSE(reply.ok);
+        EXPECT_EQ(reply.rejection,
+                  parsed(R"({"detail":{"detail":"the underlying symbol holds a control )"
+                         R"(character","error":"request"},"error":"theta"})"))
+            << json::to_text(reply.rejection);
+        EXPECT_TRUE(terminal.v3().targets().empty());
+        EXPECT_TRUE(terminal.v2().targets().empty());
+      }
+    }
+  }
+}
+
 TEST(LoadChainSources, ADayTheTerminalRefusesEndsTheLoadAndAReloadFetchesOnlyWhatIsMissing) {
   TempFolder data;
   FakeTerminal terminal(week_of_jan8());

@@ -7,6 +7,8 @@
 
 #include "databento/tests/databento_test_support.hpp"
 #include "feed/basic_authorization.hpp"
+#include "feed/testing/compression_bomb.hpp"
+#include "feed/testing/loopback_server.hpp"
 
 namespace kestrune {
 namespace {
@@ -226,6 +228,41 @@ TEST(DatabentoGet, AClosedPortIsUnreachableWithoutRetry) {
   EXPECT_EQ(outcome.error->url, url + "/v0/timeseries.get_range");
   EXPECT_NE(outcome.error->cause.find("refused"), std::string::npos) << outcome.error->cause;
   EXPECT_TRUE(waits.waits.empty());
+}
+
+// An error body is read only as far as its detail needs: a small body that decodes to far more
+// fails at the limit of 1 MiB, once, whatever encoding made it small.
+TEST(DatabentoGet, ARefusalsBodyOverItsLimitFailsOnce) {
+  const std::string zstd = testing::zstd_bomb(std::uint64_t{3} << 29);
+  const std::string gzip = testing::gzip_bomb(std::uint64_t{256} << 20);
+  struct Case {
+    std::uint16_t status;
+    std::string encoding;
+    const std::string* body;
+  };
+  const std::vector<Case> cases = {
+      {400, "zstd", &zstd}, {400, "", &zstd}, {400, "gzip", &gzip}, {429, "gzip", &gzip}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.encoding);
+    testing::LoopbackServer service;
+    service.post("/v0/timeseries.get_range", [&](const auto&, auto& res) {
+      res.status = c.status;
+      if (!c.encoding.empty()) res.set_header("Content-Encoding", c.encoding);
+      res.set_content(*c.body, "application/octet-stream");
+    });
+    service.start();
+    RecordedWaits waits;
+    const DatabentoFetcher fetcher("db-test-key", service.url(""), "OPRA.PILLAR", new_http_client(),
+                                   waits.sleeper());
+    const testing::PeakMemoryWatch memory;
+    const Outcome outcome = get(fetcher);
+    EXPECT_LT(memory.growth_bytes(), std::uint64_t{64} << 20);
+    EXPECT_EQ(outcome.error,
+              DatabentoError::unreachable(service.url("/v0/timeseries.get_range"),
+                                          "response body is over the limit of 1 MiB"));
+    EXPECT_EQ(service.requests().size(), 1u);
+    EXPECT_TRUE(waits.waits.empty());
+  }
 }
 
 }  // namespace

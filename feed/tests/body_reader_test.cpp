@@ -113,8 +113,8 @@ Lines read_lines(std::string bytes, std::size_t chunk = 1 << 20, std::string fai
   return one_at_a_time;
 }
 
-std::string text_or_failure(HttpResponse response) {
-  auto text = read_body_text(std::move(response));
+std::string text_or_failure(HttpResponse response, std::uint64_t limit = std::uint64_t{1} << 30) {
+  auto text = read_body_text(std::move(response), limit);
   if (!text) {
     EXPECT_EQ(text.error().url, kUrl);
     return "failure: " + text.error().cause;
@@ -219,15 +219,14 @@ TEST(BodyReader, ReadFailuresReachTheCaller) {
 
 TEST(BodyReader, Limits) {
   BodyLimits limits;
-  limits.text_bytes = 100;
   limits.line_bytes = 10;
   limits.lines_total_bytes = 1000;
   const std::string hundred(100, 'a');
-  EXPECT_EQ(text_or_failure(response_of(hundred, 7, "", limits)), hundred);
-  EXPECT_EQ(text_or_failure(response_of(hundred + "b", 7, "", limits)),
+  EXPECT_EQ(text_or_failure(response_of(hundred, 7), 100), hundred);
+  EXPECT_EQ(text_or_failure(response_of(hundred + "b", 7), 100),
             "failure: response body is over the limit of 100 bytes");
   // A small zstd body that decodes to far more than the limit.
-  EXPECT_EQ(text_or_failure(response_of(zstd(std::string(1 << 20, 'z')), 1 << 20, "", limits)),
+  EXPECT_EQ(text_or_failure(response_of(zstd(std::string(1 << 20, 'z')), 1 << 20), 100),
             "failure: response body is over the limit of 100 bytes");
 
   EXPECT_EQ(read_lines("0123456789\nx\n", 1, "", limits), (Lines{{"0123456789", "x"}, ""}));
@@ -238,7 +237,6 @@ TEST(BodyReader, Limits) {
   const Lines capped = read_lines(zstd(many_lines), 1 << 20, "", limits);
   EXPECT_EQ(capped.failure,
             "response body is over the limit of 1000 bytes for a body read by lines");
-  EXPECT_EQ(BodyLimits{}.text_bytes, std::uint64_t{1} << 30);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(HttpClientConcurrency, ThirtyTwoRequestsInFlight) {
           failed("status " + decimal_text(response->status));
           continue;
         }
-        const auto text = read_body_text(std::move(*response));
+        const auto text = read_body_text(std::move(*response), std::uint64_t{1} << 30);
         if (!text) {
           failed(text.error().cause);
         } else if (*text == number + std::string(10'000, '.')) {

@@ -5,16 +5,18 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "feed/body_reader.hpp"
 #include "feed/decimal_text.hpp"
+#include "feed/testing/compression_bomb.hpp"
 #include "feed/testing/loopback_server.hpp"
 #include "feed/testing/test_certificates.hpp"
 #include "http_test_support.hpp"
@@ -42,17 +44,7 @@ std::map<std::string, std::string> sent_headers(const RecordedRequest& request) 
 }
 
 std::string gzip(std::string_view text) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, text.size()) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
+  return testing::deflated(text, 15 + 16);
 }
 
 TEST(HttpClient, GetAndFormPostSendExactlyTheProgramsHeaders) {
@@ -288,10 +280,12 @@ TEST(HttpClient, ACutConnectionFailsTheRead) {
 
 // Answers the first request of every connection and drops the connection, unanswered, once
 // the next request on it has arrived: a server whose keep-alive time runs out in the instant
-// the client reuses the connection. A reset drop also discards what it has not read.
+// the client reuses the connection. A reset drop also discards what it has not read. Past
+// `answered_connections` connections, the first request of a connection is dropped as well.
 class DropsKeptAliveConnections {
  public:
-  explicit DropsKeptAliveConnections(bool reset) : reset_(reset) {
+  explicit DropsKeptAliveConnections(bool reset, int answered_connections = -1)
+      : reset_(reset), answered_connections_(answered_connections) {
     socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -317,8 +311,8 @@ class DropsKeptAliveConnections {
   int dropped() const { return dropped_; }
 
  private:
-  // Reads up to the end of a request head (none of these requests has a body).
-  static bool read_head(int connection, bool leave_unread) {
+  // Reads up to the end of a request, its body included.
+  static bool read_request(int connection, bool leave_unread) {
     std::string head;
     char c = 0;
     while (!head.ends_with("\r\n\r\n")) {
@@ -326,7 +320,20 @@ class DropsKeptAliveConnections {
       if (::read(connection, &c, 1) != 1) return false;
       head += c;
     }
+    const std::size_t length_at = head.find("Content-Length: ");
+    if (length_at == std::string::npos) return true;
+    std::size_t body_bytes = std::stoul(head.substr(length_at + 16));
+    for (; body_bytes > 0; --body_bytes) {
+      if (::read(connection, &c, 1) != 1) return false;
+    }
     return true;
+  }
+
+  // A reset drop sends RST when the connection closes.
+  void drop(int connection) const {
+    if (!reset_) return;
+    const linger abort{1, 0};
+    ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
   }
 
   void serve() {
@@ -336,21 +343,22 @@ class DropsKeptAliveConnections {
       const std::string body = decimal_text(++connections_);
       const std::string answer =
           "HTTP/1.1 200 OK\r\nContent-Length: " + decimal_text(body.size()) + "\r\n\r\n" + body;
-      if (read_head(connection, false) &&
+      const bool answers = answered_connections_ < 0 || connections_ <= answered_connections_;
+      if (answers && read_request(connection, false) &&
           ::write(connection, answer.data(), answer.size()) ==
               static_cast<ssize_t>(answer.size()) &&
-          read_head(connection, reset_)) {
+          read_request(connection, reset_)) {
         ++dropped_;
-        if (reset_) {
-          const linger abort{1, 0};
-          ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        }
+        drop(connection);
+      } else if (!answers && read_request(connection, reset_)) {
+        drop(connection);
       }
       ::close(connection);
     }
   }
 
   bool reset_;
+  int answered_connections_;
   int socket_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<int> connections_ = 0;
@@ -370,6 +378,53 @@ TEST(HttpClient, ARequestOnADroppedKeptAliveConnectionIsSentAgain) {
     }
     EXPECT_EQ(server.connections(), 3) << reset;
     EXPECT_EQ(server.dropped(), 2) << reset;
+  }
+}
+
+// However often it happens over the client's life: libcurl counts its resends per easy handle,
+// and a handle kept for every request gave up at the sixth drop.
+TEST(HttpClient, AHundredDroppedKeptAliveConnectionsOnOneClientAreAllAnswered) {
+  constexpr int kRequests = 100;
+  struct Case {
+    bool reset;
+    std::optional<std::string> form;
+  };
+  const std::vector<Case> cases = {
+      {false, std::nullopt}, {true, std::nullopt}, {false, "a=1&b=2"}, {true, "a=1&b=2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form ? "POST" : "GET") + (c.reset ? ", reset" : ", closed"));
+    DropsKeptAliveConnections server(c.reset);
+    const HttpClient client = new_http_client(isolated_options());
+    int answered = 0;
+    for (int i = 1; i <= kRequests; ++i) {
+      const Answer answer = send_and_read(client, {server.url(), c.form, std::nullopt});
+      EXPECT_EQ(answer.failure, "") << "request " << i;
+      answered += answer.text == decimal_text(i) ? 1 : 0;
+    }
+    EXPECT_EQ(answered, kRequests);
+    EXPECT_EQ(server.connections(), kRequests);
+    EXPECT_EQ(server.dropped(), kRequests - 1);
+  }
+}
+
+// The resend is one, on a fresh connection: when that is dropped too, the request fails with
+// the cause, and the client goes on.
+TEST(HttpClient, ADropOfTheFreshConnectionAfterADroppedKeptAliveOneFails) {
+  struct Case {
+    bool reset;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {{false, "Empty reply from server"},
+                                   {true, "Recv failure: Connection reset by peer"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reset ? "reset" : "closed");
+    DropsKeptAliveConnections server(c.reset, 1);
+    const HttpClient client = new_http_client(isolated_options());
+    EXPECT_EQ(send_and_read(client, get(server.url())).text, "1");
+    const Answer failed = send_and_read(client, get(server.url()));
+    EXPECT_EQ(failed.status, 0);
+    EXPECT_EQ(failed.failure, c.cause);
+    EXPECT_EQ(server.connections(), 2);
   }
 }
 

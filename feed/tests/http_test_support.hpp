@@ -27,6 +27,9 @@ inline HttpClientOptions isolated_options() {
   return options;
 }
 
+// As large as the application's largest page.
+inline constexpr std::uint64_t kTestTextLimit = std::uint64_t{1} << 30;
+
 inline HttpRequest get(std::string url) {
   return {std::move(url), std::nullopt, std::nullopt};
 }
@@ -42,7 +45,7 @@ inline Answer send_and_read(const HttpClient& client, HttpRequest request) {
   auto response = send_http_request(client, std::move(request));
   if (!response) return {0, "", response.error().cause};
   const std::uint16_t status = response->status;
-  auto text = read_body_text(std::move(*response));
+  auto text = read_body_text(std::move(*response), kTestTextLimit);
   if (!text) return {status, "", text.error().cause};
   return {status, std::move(*text), ""};
 }

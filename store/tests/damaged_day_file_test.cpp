@@ -1,6 +1,7 @@
 // A small day file cut at every length and with each byte flipped in turn: every read ends in
-// no snapshots with the file removed (a damaged footer), a format error with the file kept,
-// or, where a flip lands on a value, a day read as it now stands. Never a crash or a hang.
+// no snapshots with the file removed and the day answered unserved (a damaged footer or page),
+// a format error with the file kept (a column of another shape), or, where a flip lands on a
+// value, a day read as it now stands. Never a crash or a hang.
 
 #include <gtest/gtest.h>
 
@@ -47,10 +48,13 @@ Outcome read_back(const testing::TempFolder& folder, const std::string& bytes,
     EXPECT_TRUE(kept);
     return Outcome::format_error;
   }
-  if (!kept) {
-    EXPECT_TRUE(day->empty());
+  if (day->unserved) {
+    EXPECT_TRUE(day->unserved->removed);
+    EXPECT_FALSE(kept);
+    EXPECT_TRUE(day->snapshots.empty());
     return Outcome::removed;
   }
+  EXPECT_TRUE(kept);
   return Outcome::read;
 }
 
@@ -72,10 +76,8 @@ TEST(DamagedDayFile, EveryCutAndEveryFlippedByte) {
     flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
     ++outcomes[static_cast<int>(read_back(folder, flipped, buffers))];
   }
-  // Each region answers in its own way: magics and the footer length remove the file, pages
-  // give format errors.
+  // Damage in the magics, the footer or a page removes the file.
   EXPECT_GT(outcomes[static_cast<int>(Outcome::removed)], 0u);
-  EXPECT_GT(outcomes[static_cast<int>(Outcome::format_error)], 0u);
 }
 
 }  // namespace

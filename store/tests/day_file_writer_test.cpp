@@ -1,6 +1,9 @@
 #include "store/day_file_writer.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <limits>
 #include <string>
@@ -112,20 +115,28 @@ TEST(DayFileWriter, FailuresNameTheirStepAndPath) {
     EXPECT_FALSE(fs::exists(folder / "5m"));
   }
   {
-    // A folder holds the temporary name.
+    // A folder that holds something has the temporary name.
     fs::create_directory(folder / "20240316.writing");
+    write_text(folder / "20240316.writing" / "kept", "");
     const auto failed = write_day_file(folder / "20240316.parquet", meta_of(1, 2), snaps);
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error(),
               StoreError::io((folder / "20240316.writing").string(), os_error_text(EISDIR)));
   }
   {
-    // The temporary name leads to a full device: the Parquet writing fails.
-    fs::create_symlink("/dev/full", folder / "20240317.writing");
+    // Files may not grow past a few bytes: the Parquet writing fails.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto ignored = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const auto failed = write_day_file(folder / "20240317.parquet", meta_of(1, 2), snaps);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, ignored);
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error(),
-              StoreError::format((folder / "20240317.writing").string(), os_error_text(ENOSPC)));
+              StoreError::format((folder / "20240317.writing").string(), os_error_text(EFBIG)));
     EXPECT_FALSE(fs::exists(folder / "20240317.parquet"));
   }
 }

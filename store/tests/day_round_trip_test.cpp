@@ -72,7 +72,7 @@ TEST(DayRoundTrip, WrittenDaysReadBackWhole) {
     asked.rate = 0.02;
     const auto read = read_cached_days({{day, path}}, asked);
     ASSERT_TRUE(read) << c.name << ": " << read.error().cause;
-    const auto& back = (*read)[0];
+    const auto& back = read->days[0];
     ASSERT_EQ(back.size(), c.snapshots.size()) << c.name;
     for (std::size_t i = 0; i < back.size(); ++i) {
       const ChainSnapshot& in = c.snapshots[i];

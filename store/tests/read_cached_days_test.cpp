@@ -40,8 +40,8 @@ std::vector<std::pair<int, std::size_t>> shape(const std::vector<ChainSnapshot>&
 
 // Two quotes in each minute from 560 to 970 expiring on the day and 45 days later: put the
 // day's file of the 1-minute series in place and read it.
-std::expected<std::vector<std::vector<ChainSnapshot>>, StoreError> read_session_day(
-    const testing::TempFolder& data_dir, const DayReadRequest& asked) {
+std::expected<CachedDays, StoreError> read_session_day(const testing::TempFolder& data_dir,
+                                                       const DayReadRequest& asked) {
   std::vector<StoredRow> rows;
   for (std::int32_t minute = 560; minute <= 970; ++minute) {
     rows.push_back({minute, kDay, 5000, false, 125, 5, 5010});
@@ -76,8 +76,8 @@ TEST(ReadCachedDays, CutsAndThinsToTheRequest) {
     testing::TempFolder data_dir;
     const auto days = read_session_day(data_dir, c.asked);
     ASSERT_TRUE(days) << c.name << ": " << days.error().cause;
-    ASSERT_EQ(days->size(), 1u) << c.name;
-    const auto& day = (*days)[0];
+    ASSERT_EQ(days->days.size(), 1u) << c.name;
+    const auto& day = days->days[0];
     ASSERT_EQ(day.size(), c.snapshots) << c.name;
     EXPECT_EQ(day[0].minute, c.first_minute) << c.name;
     EXPECT_EQ(day[1].minute, c.second_minute) << c.name;
@@ -100,7 +100,7 @@ TEST(ReadCachedDays, SnapshotsCarryTheRequestAndTheFirstKeptRow) {
   put_day_file(path, day_file_bytes(day_meta(kDay - 7, {kDay + 40, 570, 960}, 4), rows));
   const auto days = read_cached_days({{kDay, path}}, request(30, 570, 960));
   ASSERT_TRUE(days) << days.error().cause;
-  const auto& day = (*days)[0];
+  const auto& day = days->days[0];
   ASSERT_EQ(shape(day), (std::vector<std::pair<int, std::size_t>>{{600, 2}}));
   const ChainSnapshot& s = day[0];
   EXPECT_EQ(s.day, kDay);
@@ -125,13 +125,13 @@ TEST(ReadCachedDays, FloatPricesAndDaysInInputOrder) {
       {{kDay, first}, {kDay + 1, day_path(data_dir, kDay + 9)}, {kDay + 1, second}},
       request(0, 570, 960));
   ASSERT_TRUE(days) << days.error().cause;
-  ASSERT_EQ(days->size(), 3u);
-  ASSERT_EQ((*days)[0].size(), 1u);
-  EXPECT_EQ((*days)[0][0].quotes[0].bid, 0.00005);
-  EXPECT_EQ((*days)[0][0].quotes[0].ask, 0.10005);
-  EXPECT_TRUE((*days)[1].empty());  // a missing day is no error
-  ASSERT_EQ((*days)[2].size(), 1u);
-  EXPECT_EQ((*days)[2][0].day, kDay + 1);
+  ASSERT_EQ(days->days.size(), 3u);
+  ASSERT_EQ(days->days[0].size(), 1u);
+  EXPECT_EQ(days->days[0][0].quotes[0].bid, 0.00005);
+  EXPECT_EQ(days->days[0][0].quotes[0].ask, 0.10005);
+  EXPECT_TRUE(days->days[1].empty());  // a missing day is no error
+  ASSERT_EQ(days->days[2].size(), 1u);
+  EXPECT_EQ(days->days[2][0].day, kDay + 1);
 }
 
 TEST(ReadCachedDays, MinutesThatAreNoTimeOfDay) {
@@ -158,7 +158,8 @@ TEST(ReadCachedDays, MinutesThatAreNoTimeOfDay) {
           << c.name;
     } else {
       ASSERT_TRUE(days) << c.name;
-      EXPECT_EQ(shape((*days)[0]), (std::vector<std::pair<int, std::size_t>>{{600, 1}})) << c.name;
+      EXPECT_EQ(shape(days->days[0]), (std::vector<std::pair<int, std::size_t>>{{600, 1}}))
+          << c.name;
     }
   }
 
@@ -168,7 +169,7 @@ TEST(ReadCachedDays, MinutesThatAreNoTimeOfDay) {
   put_day_file(path, day_file_bytes(day_meta(kDay, {kDay, 570, 960}, 0), rows));
   const auto days = read_cached_days({{kDay, path}}, request(0, 570, 960));
   ASSERT_TRUE(days);
-  EXPECT_TRUE((*days)[0].empty());
+  EXPECT_TRUE(days->days[0].empty());
 }
 
 TEST(ReadCachedDays, ColumnsByNameAndType) {
@@ -246,7 +247,7 @@ TEST(ReadCachedDays, ColumnsByNameAndType) {
       continue;
     }
     ASSERT_TRUE(days) << c.name << ": " << days.error().cause;
-    const auto& day = (*days)[0];
+    const auto& day = days->days[0];
     ASSERT_EQ(shape(day), (std::vector<std::pair<int, std::size_t>>{{600, 1}, {601, 1}})) << c.name;
     EXPECT_EQ(day[1].quotes[0], (OptionQuote{4010, 1.30, 1.35, kDay, OptionType::put})) << c.name;
     EXPECT_EQ(day[1].spot, 4001) << c.name;
@@ -260,20 +261,37 @@ TEST(ReadCachedDays, TheFirstErrorEndsTheRead) {
   const auto days = read_cached_days({{kDay, folder}}, request(0, 570, 960));
   ASSERT_FALSE(days);
   EXPECT_EQ(days.error(), StoreError::io(folder.string(), "Is a directory (os error 21)"));
+}
 
-  // A damaged page with an intact footer: a format error on every read, the file kept.
+// A damaged page with an intact footer does not stop the other days: the file is removed and
+// the day answered unserved, naming the file; the next read finds the day missing.
+TEST(ReadCachedDays, APageThatDoesNotDecodeRemovesItsDay) {
+  testing::TempFolder data_dir;
   const std::vector<StoredRow> rows{{600, kDay, 4000, true, 1, 1, 4000}};
   auto columns = day_columns(rows, true);
   columns[0].pages[0].body = std::string(columns[0].pages[0].body.size(), '\x7f');
-  const auto damaged = day_path(data_dir, kDay + 1);
-  put_day_file(damaged, day_file_bytes(day_meta(kDay + 1, {kDay + 1, 570, 960}, 1), columns, 1));
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const auto again = read_cached_days({{kDay + 1, damaged}}, request(0, 570, 960));
-    ASSERT_FALSE(again);
-    EXPECT_EQ(again.error().kind, StoreError::Kind::format);
-    EXPECT_EQ(again.error().cause, "column minute_et: ZSTD: Src size is incorrect");
-    EXPECT_TRUE(std::filesystem::exists(damaged));
-  }
+  const auto damaged = day_path(data_dir, kDay);
+  put_day_file(damaged, day_file_bytes(day_meta(kDay, {kDay, 570, 960}, 1), columns, 1));
+  const auto whole = day_path(data_dir, kDay + 1);
+  put_day_file(whole, day_file_bytes(day_meta(kDay + 1, {kDay + 1, 570, 960}, 1),
+                                     day_columns(rows, true), 1));
+
+  const auto days = read_cached_days({{kDay, damaged}, {kDay + 1, whole}}, request(0, 570, 960));
+  ASSERT_TRUE(days) << days.error().cause;
+  EXPECT_TRUE(days->days[0].empty());
+  EXPECT_EQ(days->days[1].size(), 1u);
+  ASSERT_EQ(days->unserved.size(), 1u);
+  EXPECT_EQ(days->unserved[0].day, kDay);
+  EXPECT_TRUE(days->unserved[0].removed);
+  EXPECT_EQ(days->unserved[0].reason,
+            StoreError::format(damaged.string(),
+                               "column minute_et: ZSTD: Src size is incorrect; "
+                               "the damaged day file was removed"));
+  EXPECT_FALSE(std::filesystem::exists(damaged));
+
+  const auto again = read_cached_days({{kDay, damaged}}, request(0, 570, 960));
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->unserved.empty());
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ TEST_F(WriteCachedDays, AFailedDayIsTheAnswerAndTheOtherDaysAreWholeOrSkipped) {
     if (i % 3 == 1) {
       const fs::path temporary = day_file(kDay + i).replace_extension("writing");
       fs::create_directories(temporary);
+      testing::write_text(temporary / "kept", "");
       blocked.push_back(temporary.string());
     }
   }

@@ -208,8 +208,7 @@ bool same(double a, double b) {
 }
 
 // Prices compare by value when they went through a scale (a -0.0 comes back as 0).
-bool same_quotes(const QuoteList& a, const QuoteList& b,
-                 bool prices_by_value) {
+bool same_quotes(const QuoteList& a, const QuoteList& b, bool prices_by_value) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const bool prices = prices_by_value ? a[i].bid == b[i].bid && a[i].ask == b[i].ask
@@ -255,7 +254,8 @@ std::expected<std::vector<ChainSnapshot>, StoreError> read_day(const fs::path& f
   request.session_end_minute = 960;
   auto days = read_cached_days({{19797, file}}, request);
   if (!days) return std::unexpected(std::move(days.error()));
-  return std::move(days->front());
+  if (!days->unserved.empty()) return std::unexpected(std::move(days->unserved.front().reason));
+  return std::move(days->days.front());
 }
 
 TEST(DayFilesXcheck, DuckDbWrittenDaysReadLikeOurs) {
@@ -291,8 +291,11 @@ TEST(DayFilesXcheck, DuckDbWrittenDaysReadLikeOurs) {
     const auto path = folder / r.file;
     const auto read = read_day(path);
     ASSERT_FALSE(read) << r.file;
-    EXPECT_EQ(read.error(), StoreError::format(path.string(), r.cause));
-    EXPECT_TRUE(fs::exists(path)) << r.file;
+    // Pages this reader cannot decode make the day damaged: the file goes, the day is fetched
+    // again.
+    EXPECT_EQ(read.error(),
+              StoreError::format(path.string(), r.cause + "; the damaged day file was removed"));
+    EXPECT_FALSE(fs::exists(path)) << r.file;
   }
 }
 

@@ -80,16 +80,24 @@ TEST(TerminalEndpoints, EveryTemplate) {
   for (const auto& c : cases) EXPECT_EQ(c.url, c.expected);
 }
 
-TEST(TerminalEndpoints, SymbolsGoInAsTheRequestHoldsThem) {
+// Encoded, never changed in case: a symbol that holds "%" goes in with it encoded as well.
+TEST(TerminalEndpoints, SymbolsArePercentEncodedInEveryTemplate) {
   ChainRequest request = spx_request();
   request.option_root = "sp&x w";
-  request.underlying.symbol = "S%20P";
+  request.underlying.symbol = "S%20P/\u00c4";
   const std::string base = "http://127.0.0.1:1";
-  EXPECT_EQ(expiration_list_url(TerminalVersion::v2, base, request.option_root),
-            "http://127.0.0.1:1/v2/list/expirations?root=sp&x w");
-  EXPECT_EQ(price_url(TerminalVersion::v3, base, request).substr(0, 50),
-            "http://127.0.0.1:1/v3/index/history/price?symbol=S");
-  EXPECT_NE(price_url(TerminalVersion::v3, base, request).find("symbol=S%20P&"), std::string::npos);
+  const std::string root = "sp%26x%20w";
+  const std::string symbol = "S%2520P%2F%C3%84";
+  for (const TerminalVersion version : {TerminalVersion::v2, TerminalVersion::v3}) {
+    const std::string key = version == TerminalVersion::v2 ? "root=" : "symbol=";
+    EXPECT_TRUE(
+        expiration_list_url(version, base, request.option_root)
+            .ends_with("?" + key + root + (version == TerminalVersion::v3 ? "&format=json" : "")));
+    EXPECT_NE(expiration_quotes_url(version, base, request, kJan19).find("?" + key + root + "&"),
+              std::string::npos);
+    EXPECT_NE(price_url(version, base, request).find("?" + key + symbol + "&"), std::string::npos);
+  }
+  EXPECT_NE(day_quotes_url(base, request, kJan19).find("?symbol=" + root + "&"), std::string::npos);
 }
 
 TEST(TerminalEndpoints, FieldTexts) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "feed/decimal_text.hpp"
+#include "feed/testing/compression_bomb.hpp"
+#include "feed/testing/loopback_server.hpp"
 #include "thetadata/tests/terminal_test_support.hpp"
 
 namespace kestrune::testing {
@@ -49,7 +51,7 @@ TEST(TerminalGet, RetriesBusyStatusesFourTimesAndNamesTheLast) {
     const auto pages =
         terminal_get(connection_to(terminal.v3(), TerminalVersion::v3),
                      terminal.v3().base_url() + std::string(kV3List) + std::string(kV3ListQuery),
-                     sleeps.sleeper());
+                     kDataPageLimit, sleeps.sleeper());
     EXPECT_EQ(sleeps.seconds(), c.sleeps);
     if (c.error) {
       ASSERT_FALSE(pages);
@@ -68,8 +70,8 @@ TEST(TerminalGet, ARefusedConnectionEndsAtOnce) {
   const RefusingPort refusing;
   const std::string url =
       "http://127.0.0.1:" + decimal_text(refusing.port()) + "/v3/option/list/expirations";
-  const auto pages =
-      terminal_get({"", new_http_client(), TerminalVersion::v3}, url, sleeps.sleeper());
+  const auto pages = terminal_get({"", new_http_client(), TerminalVersion::v3}, url, kDataPageLimit,
+                                  sleeps.sleeper());
   ASSERT_FALSE(pages);
   EXPECT_EQ(pages.error().kind, TerminalError::Kind::unreachable);
   EXPECT_EQ(pages.error().url, url);
@@ -89,14 +91,14 @@ TEST(TerminalGet, RetriesUnreadableBodies) {
     SleepLog sleeps;
     const std::string url =
         terminal.v3().base_url() + std::string(kV3List) + std::string(kV3ListQuery);
-    const auto recovered =
-        terminal_get(connection_to(terminal.v3(), TerminalVersion::v3), url, sleeps.sleeper());
+    const auto recovered = terminal_get(connection_to(terminal.v3(), TerminalVersion::v3), url,
+                                        kDataPageLimit, sleeps.sleeper());
     EXPECT_TRUE(recovered) << recovered.error().cause;
     EXPECT_EQ(sleeps.seconds(), (Seconds{1, 2, 3}));
 
     terminal.v3().add({std::string(kV3List), "", 4, reply, {}, {}});
-    const auto failed =
-        terminal_get(connection_to(terminal.v3(), TerminalVersion::v3), url, sleeps.sleeper());
+    const auto failed = terminal_get(connection_to(terminal.v3(), TerminalVersion::v3), url,
+                                     kDataPageLimit, sleeps.sleeper());
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, TerminalError::Kind::unreachable);
     EXPECT_EQ(failed.error().url, url);
@@ -119,7 +121,7 @@ TEST(TerminalGet, GoesStraightToTheTerminalPastAnEnvironmentProxy) {
   const auto pages =
       terminal_get({terminal.v3().base_url(), new_http_client(options), TerminalVersion::v3},
                    terminal.v3().base_url() + std::string(kV3List) + std::string(kV3ListQuery),
-                   sleeps.sleeper());
+                   kDataPageLimit, sleeps.sleeper());
   ASSERT_TRUE(pages) << pages.error().cause;
   EXPECT_EQ(pages->size(), 1u);
 }
@@ -128,8 +130,8 @@ TEST(TerminalGet, RetriesAConnectionClosedBeforeAnswering) {
   HangUpPort hang_up;
   SleepLog sleeps;
   const std::string url = "http://127.0.0.1:" + decimal_text(hang_up.port()) + "/v3/x";
-  const auto pages =
-      terminal_get({"", new_http_client(), TerminalVersion::v3}, url, sleeps.sleeper());
+  const auto pages = terminal_get({"", new_http_client(), TerminalVersion::v3}, url, kDataPageLimit,
+                                  sleeps.sleeper());
   ASSERT_FALSE(pages);
   EXPECT_EQ(pages.error().kind, TerminalError::Kind::unreachable);
   EXPECT_EQ(pages.error().url, url);
@@ -145,11 +147,13 @@ TEST(TerminalGet, NoDataOnTheFirstPageIsNoPagesAndLaterAnError) {
   const TerminalConnection connection = connection_to(v2, TerminalVersion::v2);
 
   v2.answer("/v2/none", 472, "No data");
-  const auto none = terminal_get(connection, v2.base_url() + "/v2/none", sleeps.sleeper());
+  const auto none =
+      terminal_get(connection, v2.base_url() + "/v2/none", kDataPageLimit, sleeps.sleeper());
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
 
-  const auto later = terminal_get(connection, v2.base_url() + "/v2/first", sleeps.sleeper());
+  const auto later =
+      terminal_get(connection, v2.base_url() + "/v2/first", kDataPageLimit, sleeps.sleeper());
   ASSERT_FALSE(later);
   EXPECT_EQ(later.error(), TerminalError::api(472, "NO_DATA", "No data"));
 }
@@ -175,7 +179,7 @@ TEST(TerminalGet, FollowsV2PagesUntilOneNamesNone) {
     v2.add(json_page("/v2/page/2", last));
     SleepLog sleeps;
     const auto pages = terminal_get(connection_to(v2, TerminalVersion::v2),
-                                    v2.base_url() + "/v2/start", sleeps.sleeper());
+                                    v2.base_url() + "/v2/start", kDataPageLimit, sleeps.sleeper());
     ASSERT_TRUE(pages) << pages.error().message;
     EXPECT_EQ(*pages, (TerminalPages{first, last}));
     EXPECT_EQ(v2.targets(), (std::vector<std::string>{"/v2/start", "/v2/page/2"}));
@@ -189,7 +193,7 @@ TEST(TerminalGet, AV3AnswerIsOnePageWhateverItsHeaderSays) {
   v3.add(json_page("/v3/start", page));
   SleepLog sleeps;
   const auto pages = terminal_get(connection_to(v3, TerminalVersion::v3),
-                                  v3.base_url() + "/v3/start", sleeps.sleeper());
+                                  v3.base_url() + "/v3/start", kDataPageLimit, sleeps.sleeper());
   ASSERT_TRUE(pages);
   EXPECT_EQ(*pages, TerminalPages{page});
   EXPECT_EQ(v3.targets().size(), 1u);
@@ -210,14 +214,55 @@ TEST(TerminalGet, StopsPagingThatGoesRound) {
   const TerminalConnection connection = connection_to(v2, TerminalVersion::v2);
   SleepLog sleeps;
 
-  const auto loop = terminal_get(connection, self, sleeps.sleeper());
+  const auto loop = terminal_get(connection, self, kDataPageLimit, sleeps.sleeper());
   ASSERT_FALSE(loop);
   EXPECT_EQ(loop.error(), TerminalError::parse("next_page loops back to " + self));
 
-  const auto cycle = terminal_get(connection, a, sleeps.sleeper());
+  const auto cycle = terminal_get(connection, a, kDataPageLimit, sleeps.sleeper());
   ASSERT_FALSE(cycle);
   EXPECT_EQ(cycle.error(), TerminalError::parse("the Terminal paged past 10000 pages for " + a));
   EXPECT_EQ(v2.targets().size(), 1u + 10'000u);
+}
+
+// A page over its limit would come back the same: it fails at once, naming the limit, and is
+// never held whole, whatever encoding makes it small on the wire.
+TEST(TerminalGet, APageOverItsLimitFailsOnceWithoutRetries) {
+  const std::string zstd = zstd_bomb(std::uint64_t{3} << 29);
+  const std::string gzip = gzip_bomb(std::uint64_t{256} << 20);
+  struct Case {
+    std::uint16_t status;
+    std::string encoding;
+    const std::string* body;
+    std::uint64_t page_limit;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {500, "zstd", &zstd, kDataPageLimit, "response body is over the limit of 1 MiB"},
+      {500, "gzip", &gzip, kDataPageLimit, "response body is over the limit of 1 MiB"},
+      {571, "", &zstd, kDataPageLimit, "response body is over the limit of 1 MiB"},
+      {200, "zstd", &zstd, kExpirationListLimit, "response body is over the limit of 16 MiB"},
+      {200, "gzip", &gzip, kExpirationListLimit, "response body is over the limit of 16 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.encoding);
+    LoopbackServer terminal;
+    terminal.get("/v3/option/list/expirations", [&](const auto&, auto& res) {
+      res.status = c.status;
+      if (!c.encoding.empty()) res.set_header("Content-Encoding", c.encoding);
+      res.set_content(*c.body, "application/octet-stream");
+    });
+    terminal.start();
+    const std::string url = terminal.url(std::string(kV3List) + std::string(kV3ListQuery));
+    SleepLog sleeps;
+    const PeakMemoryWatch memory;
+    const auto pages = terminal_get({terminal.url(""), new_http_client(), TerminalVersion::v3}, url,
+                                    c.page_limit, sleeps.sleeper());
+    EXPECT_LT(memory.growth_bytes(), std::uint64_t{64} << 20);
+    ASSERT_FALSE(pages);
+    EXPECT_EQ(pages.error(), TerminalError::unreachable(url, c.cause));
+    EXPECT_EQ(terminal.requests().size(), 1u);
+    EXPECT_TRUE(sleeps.seconds().empty());
+  }
 }
 
 }  // namespace

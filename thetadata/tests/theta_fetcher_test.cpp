@@ -217,5 +217,72 @@ TEST(ThetaFetcher, RefusesQuotesThatLookMisread) {
   EXPECT_EQ(terminal.v3().targets().size(), 1u);
 }
 
+// Symbols that URLs give meaning to reach the Terminal as they are, through the day, the
+// expiration-list and per-expiration, and the price requests; the fake reads its query decoded.
+TEST(ThetaFetcher, SymbolsWithCharactersURLsGiveMeaningTo) {
+  const std::vector<std::string> symbols = {
+      "SPX&symbol=QQQ", "BRK B", "BRK/B", "A#B", "100%", "A+B", "A=B", "\u00c4\u00d6X", "%41"};
+  struct Path {
+    std::string name;
+    TerminalVersion version;
+    std::uint16_t interval;
+    std::uint32_t max_dte;
+  };
+  const std::vector<Path> paths = {{"v3 by day", TerminalVersion::v3, 5, 2},
+                                   {"v3 by expiration", TerminalVersion::v3, 1, 3},
+                                   {"v2", TerminalVersion::v2, 5, 2}};
+  for (const std::string& symbol : symbols) {
+    for (const Path& path : paths) {
+      SCOPED_TRACE(symbol + ", " + path.name);
+      FakeTerminal terminal({.market = market_config(),
+                             .root = symbol,
+                             .symbol = symbol,
+                             .v2_contracts_per_page = 4});
+      ChainRequest request = market_request(terminal, kMonday, path.max_dte);
+      request.interval_minutes = path.interval;
+      SleepLog sleeps;
+      const auto snapshots = fetcher_for(terminal, path.version, sleeps).fetch(request);
+      ASSERT_TRUE(snapshots) << snapshots.error().message << snapshots.error().cause;
+      EXPECT_EQ(*snapshots, expected_snapshots(terminal, request));
+      EXPECT_FALSE(snapshots->empty());
+    }
+  }
+}
+
+TEST(ThetaFetcher, AControlCharacterInASymbolSendsNothing) {
+  struct Case {
+    std::string root;
+    std::string symbol;
+    std::string refusal;
+  };
+  const std::string root_refusal = "the option root holds a control character";
+  const std::string symbol_refusal = "the underlying symbol holds a control character";
+  const std::vector<Case> cases = {
+      {"SPXW", std::string("A\0B", 3), symbol_refusal},
+      {"SPXW", std::string(1, '\0'), symbol_refusal},
+      {"SPXW", "SPX\n", symbol_refusal},
+      {"SPXW", "S\tPX", symbol_refusal},
+      {"SPXW", "SPX\x7F", symbol_refusal},
+      {"SPXW", "SPX\u0085", symbol_refusal},
+      {std::string("SPX\0W", 5), "SPX", root_refusal},
+      {"SPXW\r", "SPX", root_refusal},
+  };
+  for (const Case& c : cases) {
+    FakeTerminal terminal({.market = market_config()});
+    ChainRequest request = market_request(terminal, kMonday, 2);
+    request.option_root = c.root;
+    request.underlying.symbol = c.symbol;
+    for (TerminalVersion version : {TerminalVersion::v3, TerminalVersion::v2}) {
+      SleepLog sleeps;
+      const auto snapshots = fetcher_for(terminal, version, sleeps).fetch(request);
+      ASSERT_FALSE(snapshots);
+      EXPECT_EQ(snapshots.error(), TerminalError::request(c.refusal))
+          << ::testing::PrintToString(c.symbol);
+    }
+    EXPECT_TRUE(terminal.v3().targets().empty());
+    EXPECT_TRUE(terminal.v2().targets().empty());
+  }
+}
+
 }  // namespace
 }  // namespace kestrune::testing
