@@ -53,7 +53,7 @@ std::string written(const testing::TempFolder& folder, const std::vector<ChainSn
   return testing::file_text(path);
 }
 
-using Read = std::expected<std::vector<ChainSnapshot>, StoreError>;
+using Read = std::expected<DayRead, StoreError>;
 
 Read read_back(const std::filesystem::path& path, const std::string& bytes,
                DayReadBuffers& buffers) {
@@ -69,14 +69,14 @@ Read read_back(const std::filesystem::path& path, const std::string& bytes,
 
 enum class Outcome { refused, identical, different };
 
-// Refused: the read fails, or the day no longer counts as cached (a damaged footer removes the
-// file, a file of another format version is fetched again).
+// Refused: the read fails, the reader gives the day up as damaged, or the day no longer counts as
+// cached (a file of another format version is fetched again).
 Outcome outcome_of(const std::filesystem::path& path, const Read& read,
                    const std::vector<ChainSnapshot>& intact) {
-  if (!read) return Outcome::refused;
+  if (!read || read->unserved) return Outcome::refused;
   const auto cached = read_day_meta(path);
   if (!cached || !*cached) return Outcome::refused;
-  return *read == intact ? Outcome::identical : Outcome::different;
+  return read->snapshots == intact ? Outcome::identical : Outcome::different;
 }
 
 struct Fixture {
@@ -105,8 +105,8 @@ TEST(SilentDamage, NoChangedByteGivesOtherRowsWithoutAnError) {
   for (const Fixture& fixture : fixtures) {
     const std::string whole = written(folder, small_day(fixture.price));
     const Read intact = read_back(path, whole, buffers);
-    ASSERT_TRUE(intact.has_value()) << fixture.name;
-    ASSERT_EQ(intact->size(), 3u) << fixture.name;
+    ASSERT_TRUE(intact.has_value() && !intact->unserved) << fixture.name;
+    ASSERT_EQ(intact->snapshots.size(), 3u) << fixture.name;
 
     std::size_t outcomes[3] = {};
     for (std::size_t at = 0; at < whole.size(); ++at) {
@@ -114,7 +114,8 @@ TEST(SilentDamage, NoChangedByteGivesOtherRowsWithoutAnError) {
         std::string changed = whole;
         changed[at] = static_cast<char>(changes[c](static_cast<std::uint8_t>(whole[at])));
         if (changed == whole) continue;
-        const Outcome outcome = outcome_of(path, read_back(path, changed, buffers), *intact);
+        const Outcome outcome =
+            outcome_of(path, read_back(path, changed, buffers), intact->snapshots);
         ++outcomes[static_cast<int>(outcome)];
         EXPECT_NE(outcome, Outcome::different)
             << fixture.name << ": byte " << at << " change " << c;
