@@ -8,6 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -75,13 +77,29 @@ void edit_meta(const fs::path& path, const std::function<void(DayMeta&)>& edit) 
 // The first column's chunk overwritten, header and all; the footer is left whole.
 void tear_first_chunk(const fs::path& path) {
   std::string bytes = testing::file_text(path);
-  const parquet::ColumnMetaData& chunk =
-      footer_of(bytes).metadata.row_groups.at(0).columns.at(0).meta_data;
+  const parquet::Footer footer = footer_of(bytes);
+  const parquet::ColumnMetaData& chunk = footer.metadata.row_groups.at(0).columns.at(0).meta_data;
   const auto start =
       static_cast<std::size_t>(chunk.dictionary_page_offset.value_or(chunk.data_page_offset));
   bytes.replace(start, static_cast<std::size_t>(chunk.total_compressed_size),
                 static_cast<std::size_t>(chunk.total_compressed_size), '\x7f');
   testing::write_text(path, bytes);
+}
+
+// One byte of a column's last page changed: the page still decompresses or decodes, but its
+// checksum no longer matches.
+std::function<void(const fs::path&)> flip_in_chunk(std::size_t column) {
+  return [column](const fs::path& path) {
+    std::string bytes = testing::file_text(path);
+    const parquet::Footer footer = footer_of(bytes);
+    const auto& columns = footer.metadata.row_groups.at(0).columns;
+    const parquet::ColumnMetaData& chunk =
+        columns.at(std::min(column, columns.size() - 1)).meta_data;
+    const auto start =
+        static_cast<std::size_t>(chunk.dictionary_page_offset.value_or(chunk.data_page_offset));
+    bytes.at(start + static_cast<std::size_t>(chunk.total_compressed_size) - 1) ^= 0x01;
+    testing::write_text(path, bytes);
+  };
 }
 
 void make_socket(const fs::path& path) {
@@ -136,6 +154,8 @@ TEST_F(DamagedCache, SpoiledDayFilesAreRemovedAndFetchedAgain) {
     bool met_at_read_back;  // else met by the scan, and the cache-only load finds a day missing
   } cases[] = {
       {"a torn chunk under an intact footer", tear_first_chunk, true},
+      {"a byte flipped in the first column's page", flip_in_chunk(0), true},
+      {"a byte flipped in the last column's page", flip_in_chunk(SIZE_MAX), true},
       {"price_scale 0", scale(0), false},
       {"price_scale 7", scale(7), false},
       {"price_scale -5", scale(-5), false},
