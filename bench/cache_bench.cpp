@@ -12,8 +12,8 @@
 //   lowers the rate, not the CPU per row) and the speed-up over the cores an arithmetic loop
 //   finds free at that moment;
 // - reported without goal: the columns alone (every file's metadata and all seven columns
-//   decoded and summed by the decoder below, no snapshots) on one thread against the same
-//   DuckDB figure, the year written on one thread against DuckDB's COPY (threads=1, from tables
+//   decoded and summed by the decoder below, no snapshots) on one thread against DuckDB in the
+//   same way, the year written on one thread against DuckDB's COPY (threads=1, from tables
 //   in memory; DuckDB does not fsync, we do), write_cached_days on every core, DuckDB at N
 //   threads, and the size ratio of the unrounded (float) year.
 // The page cache is warmed by reading every file once; times are medians of 5 after a warm-up.
@@ -360,20 +360,22 @@ void run() {
 
   BufferPool pool;
   ColumnSums ours;
-  const double columns_one = median_of_5([&] { ours = decode_all(files, 1, pool); });
-  // Ours and DuckDB's in turns, each side the median of its turns: the load on a shared machine
-  // moves within seconds.
+  // Each of ours against DuckDB's in turns, each side the median of its turns: the load on a
+  // shared machine moves within seconds.
   json::Value duck_one;
+  const auto duck_read = [&] {
+    duck_one = duckdb("read '" + series.string() + "' 1");
+    return member_number(duck_one, "seconds");
+  };
   const auto [reader_one, duck_seconds] = alternating_medians(
       3,
       [&] {
         const Limit one(Limit::max_allowed_parallelism, 1);
         return median_of_5([&] { read_year(); });
       },
-      [&] {
-        duck_one = duckdb("read '" + series.string() + "' 1");
-        return member_number(duck_one, "seconds");
-      });
+      duck_read);
+  const auto [columns_one, duck_columns_seconds] = alternating_medians(
+      3, [&] { return median_of_5([&] { ours = decode_all(files, 1, pool); }); }, duck_read);
   const double rows = static_cast<double>(ours.rows);
   const double duck_rate = rows / duck_seconds;
   const double read_ratio = (rows / reader_one) / duck_rate;
@@ -391,7 +393,7 @@ void run() {
       "ratio %.3f (goal >= 1.0) %s\n",
       rows / reader_one / 1e6, duck_rate / 1e6, read_ratio, verdict(read_ratio >= 1.0));
   std::printf("read, 1 thread, the columns alone (no snapshots): %.1f M rows/s, over DuckDB %.3f\n",
-              rows / columns_one / 1e6, (rows / columns_one) / duck_rate);
+              rows / columns_one / 1e6, duck_columns_seconds / columns_one);
 
   fs::create_directories(folder / "duck");
   const json::Value copied =
