@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/decimal_text.hpp"
-#include "feed/decimal_text.hpp"
+#include "engine/integer_text.hpp"
 #include "thetadata/terminal_pages.hpp"
 
 namespace kestrune {
@@ -136,7 +136,7 @@ std::string v2_bulk_page() {
       const Quote& q = all[contract * kMinutes + minute];
       if (minute) page += ',';
       page += '[';
-      page += decimal_text((kFirstMinute + minute) * 60000);
+      page += integer_text((kFirstMinute + minute) * 60000);
       page += ",12,5,";
       page += shortest_decimal_text(q.bid);
       page += ",50,31,5,";
@@ -144,7 +144,7 @@ std::string v2_bulk_page() {
       page += ",50,20241104]";
     }
     page += R"(],"contract":{"root":"SPXW","expiration":20241108,"strike":)";
-    page += decimal_text(static_cast<std::int64_t>(strike_of(contract) * 1000));
+    page += integer_text(static_cast<std::int64_t>(strike_of(contract) * 1000));
     page += contract % 2 ? R"(,"right":"P"}})" : R"(,"right":"C"}})";
   }
   page += "]}";

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/integer_text.hpp"
 #include "feed/body_reader.hpp"
-#include "feed/decimal_text.hpp"
 #include "feed/http_client.hpp"
 #include "feed/testing/compression_bomb.hpp"
 #include "feed/testing/loopback_server.hpp"
@@ -44,18 +44,18 @@ std::string json_lines() {
   std::uint64_t ts = 1704205860'000000000;
   for (std::uint64_t instrument = 0; text.size() < kBodyBytes; ++instrument) {
     const int bid = cents(random);
-    const std::string ts_text = decimal_text(ts);
+    const std::string ts_text = integer_text(ts);
     text += "{\"ts_recv\":\"" + ts_text + "\",\"hd\":{\"ts_event\":\"" + ts_text +
             "\",\"rtype\":177,\"publisher_id\":30,\"instrument_id\":" +
-            decimal_text(1000000 + instrument % 40000) +
+            integer_text(1000000 + instrument % 40000) +
             "},\"side\":\"N\",\"price\":null,\"size\":0,\"flags\":0,\"levels\":[{\"bid_px\":\"" +
-            decimal_text(bid / 100) + "." + decimal_text(bid % 100 + 100).substr(1) +
-            "0000000\",\"ask_px\":\"" + decimal_text((bid + 15) / 100) + "." +
-            decimal_text((bid + 15) % 100 + 100).substr(1) +
-            "0000000\",\"bid_sz\":" + decimal_text(sizes(random)) +
-            ",\"ask_sz\":" + decimal_text(sizes(random)) +
+            integer_text(bid / 100) + "." + integer_text(bid % 100 + 100).substr(1) +
+            "0000000\",\"ask_px\":\"" + integer_text((bid + 15) / 100) + "." +
+            integer_text((bid + 15) % 100 + 100).substr(1) +
+            "0000000\",\"bid_sz\":" + integer_text(sizes(random)) +
+            ",\"ask_sz\":" + integer_text(sizes(random)) +
             ",\"bid_pb\":30,\"ask_pb\":30}],\"symbol\":\"SPXW  240102P0" +
-            decimal_text(4000 + instrument % 1000) + "000\"}\n";
+            integer_text(4000 + instrument % 1000) + "000\"}\n";
     if (instrument % 40000 == 39999) ts += 60'000000000;
   }
   return text;

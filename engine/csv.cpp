@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/integer_text.hpp"
+
 namespace kestrune {
 
 std::string csv_count_text(std::uint64_t n) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
-  return std::string(buffer, end);
+  return integer_text(n);
 }
 
 std::string csv_decimal_text(double x, int decimals) {

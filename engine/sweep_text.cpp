@@ -10,6 +10,8 @@
 #include <system_error>
 #include <variant>
 
+#include "engine/integer_text.hpp"
+
 namespace kestrune {
 namespace {
 
@@ -18,16 +20,10 @@ constexpr std::array<std::string_view, 9> kFixedLabels = {
     "entry DTE", "entry time", "profit target %", "stop loss %", "exit time",
     "exit DTE",  "max days",   "contracts",       "capital %"};
 
-std::string digits(std::uint64_t value) {
-  std::array<char, 24> buffer{};
-  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-  return std::string(buffer.data(), end);
-}
-
 // leg + 1 in decimal; the largest index names leg 2^64, which does not fit in 64 bits.
 std::string leg_number(std::uint64_t leg) {
   if (leg == std::numeric_limits<std::uint64_t>::max()) return "18446744073709551616";
-  return digits(leg + 1);
+  return integer_text(leg + 1);
 }
 
 std::string leg_strike_label(std::uint64_t leg, std::span<const LegSpec> legs) {
@@ -45,7 +41,7 @@ std::string leg_strike_label(std::uint64_t leg, std::span<const LegSpec> legs) {
 }
 
 std::string value_text(std::uint32_t value) {
-  return digits(value);
+  return integer_text(value);
 }
 std::string value_text(double value) {
   return sweep_value_text(value);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "feed/decimal_text.hpp"
+#include "engine/integer_text.hpp"
 
 namespace kestrune {
 
@@ -25,9 +25,9 @@ constexpr std::uint64_t kTextPieceBytes = 16 << 20;
 constexpr std::size_t kLineBufferBytes = 256 * 1024;
 
 std::string size_text(std::uint64_t bytes) {
-  if (bytes % (std::uint64_t{1} << 30) == 0) return decimal_text(bytes >> 30) + " GiB";
-  if (bytes % (std::uint64_t{1} << 20) == 0) return decimal_text(bytes >> 20) + " MiB";
-  return decimal_text(bytes) + " bytes";
+  if (bytes % (std::uint64_t{1} << 30) == 0) return integer_text(bytes >> 30) + " GiB";
+  if (bytes % (std::uint64_t{1} << 20) == 0) return integer_text(bytes >> 20) + " MiB";
+  return integer_text(bytes) + " bytes";
 }
 
 bool valid_utf8(std::string_view text) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "feed/decimal_text.hpp"
+#include "engine/integer_text.hpp"
 
 namespace kestrune {
 
@@ -12,7 +12,7 @@ std::optional<std::string> check_chain_request(const ChainRequest& request) {
   constexpr std::array<std::uint16_t, 6> kIntervals = {1, 5, 10, 15, 30, 60};
   if (request.end < request.start) return "end date precedes start date";
   if (std::ranges::find(kIntervals, request.interval_minutes) == kIntervals.end()) {
-    return "interval of " + decimal_text(request.interval_minutes) +
+    return "interval of " + integer_text(request.interval_minutes) +
            " minutes is not one of [1, 5, 10, 15, 30, 60]";
   }
   if (request.session_end_minute <= request.session_start_minute) {

@@ -4,14 +4,14 @@
 
 #include <cerrno>
 
-#include "feed/decimal_text.hpp"
+#include "engine/integer_text.hpp"
 
 namespace kestrune {
 namespace {
 
 std::string duration_text(std::chrono::milliseconds limit) {
   const auto ms = limit.count();
-  return ms % 1000 == 0 ? decimal_text(ms / 1000) + " s" : decimal_text(ms) + " ms";
+  return ms % 1000 == 0 ? integer_text(ms / 1000) + " s" : integer_text(ms) + " ms";
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
+#include "engine/integer_text.hpp"
 #include "engine/unicode_trim.hpp"
-#include "feed/decimal_text.hpp"
 
 namespace kestrune {
 namespace {
@@ -82,7 +82,7 @@ std::optional<ProxyAddress> parse_proxy_address(std::string_view text, ProxyKind
 std::string proxy_host_port(const ProxyAddress& address) {
   const bool bracketed = address.host.find(':') != std::string::npos;
   std::string text = bracketed ? "[" + address.host + "]" : address.host;
-  return text + ":" + decimal_text(address.port);
+  return text + ":" + integer_text(address.port);
 }
 
 std::string proxy_url(const ProxyAddress& address) {

@@ -1,13 +1,13 @@
 #include "json/parse.hpp"
 
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <utility>
 
 #include "json/number_text.hpp"
 #include "json/utf8.hpp"
+#include "json/write.hpp"
 
 namespace kestrune::json {
 
@@ -386,16 +386,11 @@ class Parser {
 }  // namespace
 
 std::string ParseError::text() const {
-  std::array<char, 16> line_digits{};
-  std::array<char, 16> column_digits{};
-  const auto line_end = std::to_chars(line_digits.begin(), line_digits.end(), position.line).ptr;
-  const auto column_end =
-      std::to_chars(column_digits.begin(), column_digits.end(), position.column).ptr;
   std::string out = message;
   out += " at line ";
-  out.append(line_digits.data(), line_end);
+  write_json_integer(out, std::uint64_t{position.line});
   out += " column ";
-  out.append(column_digits.data(), column_end);
+  write_json_integer(out, std::uint64_t{position.column});
   return out;
 }
 

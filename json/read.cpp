@@ -13,12 +13,6 @@ namespace kestrune::json {
 
 namespace {
 
-void append_integer(std::string& out, auto n) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
-  out.append(buffer, end);
-}
-
 void append_hex(std::string& out, unsigned n) {
   char buffer[8];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n, 16);
@@ -141,14 +135,14 @@ std::string describe_boolean(bool b) {
 
 std::string describe_integer(std::int64_t n) {
   std::string text = "integer `";
-  append_integer(text, n);
+  write_json_integer(text, n);
   text += '`';
   return text;
 }
 
 std::string describe_integer(std::uint64_t n) {
   std::string text = "integer `";
-  append_integer(text, n);
+  write_json_integer(text, n);
   text += '`';
   return text;
 }
@@ -206,7 +200,7 @@ std::string invalid_value_text(std::string_view found, std::string_view expected
 
 std::string invalid_length_text(std::size_t length, std::string_view expected) {
   std::string message = "invalid length ";
-  append_integer(message, length);
+  write_json_integer(message, length);
   message += ", expected ";
   message += expected;
   return message;
@@ -268,7 +262,7 @@ std::string expected_words(std::span<const std::string_view> words) {
 std::string with_elements(std::string_view expecting, std::size_t count) {
   std::string text(expecting);
   text += " with ";
-  append_integer(text, count);
+  write_json_integer(text, count);
   text += count == 1 ? " element" : " elements";
   return text;
 }

@@ -107,11 +107,19 @@ char* write_quoted(char* p, std::string_view text, std::size_t quoted_length) {
 }
 
 template <class Integer>
-void write_integer(std::string& out, Integer n) {
+void write_digits(std::string& out, Integer n) {
   append_with(out, 20, [n](char* p) { return std::to_chars(p, p + 20, n).ptr; });
 }
 
 }  // namespace
+
+void write_json_integer(std::string& out, std::int64_t n) {
+  write_digits(out, n);
+}
+
+void write_json_integer(std::string& out, std::uint64_t n) {
+  write_digits(out, n);
+}
 
 void write_json_string(std::string& out, std::string_view text) {
   const std::size_t length = quoted_length(text);
@@ -206,12 +214,12 @@ void Writer::number(std::optional<double> x) {
 
 void Writer::integer(std::uint64_t n) {
   before_value();
-  write_integer(out_, n);
+  write_json_integer(out_, n);
 }
 
 void Writer::integer(std::int64_t n) {
   before_value();
-  write_integer(out_, n);
+  write_json_integer(out_, n);
 }
 
 void Writer::string(std::string_view text) {

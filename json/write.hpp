@@ -21,6 +21,9 @@ void write_json_number(std::string& out, std::optional<double> x);
 // Quoted, escaping only the quotation mark, the reverse solidus and control characters;
 // UTF-8 is written raw, and a byte that is not part of well-formed UTF-8 becomes U+FFFD.
 void write_json_string(std::string& out, std::string_view text);
+// An integer's decimal digits, as JSON and every message of the system write it.
+void write_json_integer(std::string& out, std::int64_t n);
+void write_json_integer(std::string& out, std::uint64_t n);
 
 enum class Layout : std::uint8_t { compact, pretty };
 

@@ -1,15 +1,13 @@
 #include "store/os_error.hpp"
 
-#include <charconv>
+#include "engine/integer_text.hpp"
 
 namespace kestrune {
 
 std::string os_error_text(std::error_code error) {
   std::string text = error.message();
   text += " (os error ";
-  char digits[16];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, error.value());
-  text.append(digits, end);
+  text += integer_text(error.value());
   text += ')';
   return text;
 }

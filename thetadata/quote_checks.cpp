@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/decimal_text.hpp"
-#include "feed/decimal_text.hpp"
+#include "engine/integer_text.hpp"
 
 namespace kestrune {
 namespace {
@@ -50,15 +50,15 @@ std::optional<TerminalError> check_quote_rows(std::span<const QuoteRow> rows,
     outside += row.minute < request.session_start_minute || row.minute > request.session_end_minute;
   }
   if (crossed * 100 > n * 5) {
-    return TerminalError::parse(decimal_text(crossed) + " of " + decimal_text(n) +
+    return TerminalError::parse(integer_text(crossed) + " of " + integer_text(n) +
                                 " quotes are bid above ask, which is what reading the two "
                                 "columns the wrong way round looks like");
   }
   if (outside * 100 > n * 10) {
     return TerminalError::parse(
-        decimal_text(outside) + " of " + decimal_text(n) + " quotes fall outside the " +
-        decimal_text(request.session_start_minute) + "-" +
-        decimal_text(request.session_end_minute) +
+        integer_text(outside) + " of " + integer_text(n) + " quotes fall outside the " +
+        integer_text(request.session_start_minute) + "-" +
+        integer_text(request.session_end_minute) +
         " session they were asked for, which is what a timestamp read in the wrong zone "
         "looks like");
   }

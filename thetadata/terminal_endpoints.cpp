@@ -1,7 +1,7 @@
 #include "thetadata/terminal_endpoints.hpp"
 
 #include "engine/civil_date.hpp"
-#include "feed/decimal_text.hpp"
+#include "engine/integer_text.hpp"
 #include "feed/query_value.hpp"
 
 namespace kestrune {
@@ -12,16 +12,16 @@ constexpr std::uint64_t kMillisecondsPerMinute = 60000;
 
 void append_two_digits_at_least(std::string& out, std::uint32_t n) {
   if (n < 10) out += '0';
-  out += decimal_text(n);
+  out += integer_text(n);
 }
 
 void append_date(std::string& out, std::int64_t day) {
   const CivilDate date = civil_from_days(day);
-  out += decimal_text(date.year * 10000 + date.month * 100 + date.day);
+  out += integer_text(date.year * 10000 + date.month * 100 + date.day);
 }
 
 void append_milliseconds(std::string& out, std::uint16_t minutes) {
-  out += decimal_text(minutes * kMillisecondsPerMinute);
+  out += integer_text(minutes * kMillisecondsPerMinute);
 }
 
 // start_date=…&end_date=…&ivl=…&start_time=…&end_time=… (milliseconds)
@@ -69,7 +69,7 @@ std::uint16_t terminal_port(TerminalVersion version) {
 
 std::string terminal_base_url(std::uint16_t port) {
   std::string url = "http://127.0.0.1:";
-  url += decimal_text(port);
+  url += integer_text(port);
   return url;
 }
 
@@ -86,7 +86,7 @@ std::string terminal_date_text(std::int64_t day) {
 std::string v3_interval_text(std::uint16_t interval_minutes) {
   if (interval_minutes == 60) return "1h";
   std::string text;
-  text += decimal_text(interval_minutes);
+  text += integer_text(interval_minutes);
   text += 'm';
   return text;
 }
@@ -143,7 +143,7 @@ std::string day_quotes_url(std::string_view base_url, const ChainRequest& reques
   url += "&expiration=*&date=";
   append_date(url, day);
   url += "&max_dte=";
-  url += decimal_text(request.max_dte);
+  url += integer_text(request.max_dte);
   url += "&interval=";
   url += v3_interval_text(request.interval_minutes);
   url += "&start_time=";

@@ -7,8 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "engine/integer_text.hpp"
 #include "feed/body_reader.hpp"
-#include "feed/decimal_text.hpp"
 #include "thetadata/terminal_api_error.hpp"
 #include "thetadata/terminal_pages.hpp"
 
@@ -97,7 +97,7 @@ std::expected<TerminalPages, TerminalError> terminal_get(const TerminalConnectio
     pages.push_back(std::move(answer->body));
     if (pages.size() == kMaxPages) {
       return std::unexpected(TerminalError::parse("the Terminal paged past " +
-                                                  decimal_text(kMaxPages) + " pages for " + url));
+                                                  integer_text(kMaxPages) + " pages for " + url));
     }
     if (!next) return pages;
     if (*next == current) {

@@ -9,7 +9,6 @@
 #include "engine/integer_text.hpp"
 #include "engine/saturating.hpp"
 #include "engine/unicode_trim.hpp"
-#include "feed/decimal_text.hpp"
 #include "json/write.hpp"
 
 namespace kestrune {
@@ -251,7 +250,7 @@ std::expected<V2Contract, TerminalError> v2_contract(const ContractId& contract)
   const auto expiry = day_from_yyyymmdd(static_cast<std::int32_t>(low_bits));
   if (!expiry) {
     std::string shown;
-    shown += decimal_text(contract.expiration);
+    shown += integer_text(contract.expiration);
     return std::unexpected(bad_expiration(shown));
   }
   const auto option_type = parse_right(contract.right);
@@ -263,7 +262,7 @@ std::expected<QuoteRow, TerminalError> quote_row_from_v2_tick(const V2Contract& 
                                                               std::span<const double> tick) {
   if (tick.size() < kTickFields) {
     std::string message = "short quote tick of ";
-    message += decimal_text(tick.size());
+    message += integer_text(tick.size());
     message += " fields";
     return std::unexpected(TerminalError::parse(std::move(message)));
   }
@@ -283,7 +282,7 @@ std::expected<PriceRow, TerminalError> price_row_from_v2(std::span<const double>
                                                          std::size_t price_column) {
   if (row.size() <= date_column) {
     std::string message = "short price row of ";
-    message += decimal_text(row.size());
+    message += integer_text(row.size());
     message += " fields";
     return std::unexpected(TerminalError::parse(std::move(message)));
   }

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "feed/decimal_text.hpp"
+#include "engine/integer_text.hpp"
 
 namespace kestrune::testing {
 namespace {
@@ -95,7 +95,7 @@ void LoopbackServer::stop() {
 }
 
 std::string LoopbackServer::url(std::string_view target) const {
-  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + decimal_text(port_) +
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + integer_text(port_) +
          std::string(target);
 }
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/integer_text.hpp"
 #include "feed/body_reader.hpp"
-#include "feed/decimal_text.hpp"
 #include "feed/http_client.hpp"
 #include "feed/testing/loopback_server.hpp"
 
@@ -46,14 +46,14 @@ TEST(HttpClientConcurrency, ThirtyTwoRequestsInFlight) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < kRequestsEach; ++i) {
-        const std::string number = decimal_text(i);
+        const std::string number = integer_text(i);
         auto response = send_http_request(client, {server.url("/page/" + number), {}, {}});
         if (!response) {
           failed(response.error().cause);
           continue;
         }
         if (response->status != 200) {
-          failed("status " + decimal_text(response->status));
+          failed("status " + integer_text(response->status));
           continue;
         }
         const auto text = read_body_text(std::move(*response), std::uint64_t{1} << 30);

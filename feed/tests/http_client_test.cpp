@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/integer_text.hpp"
 #include "feed/body_reader.hpp"
-#include "feed/decimal_text.hpp"
 #include "feed/testing/compression_bomb.hpp"
 #include "feed/testing/loopback_server.hpp"
 #include "feed/testing/test_certificates.hpp"
@@ -65,7 +65,7 @@ TEST(HttpClient, GetAndFormPostSendExactlyTheProgramsHeaders) {
 
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
-  const std::string host = "127.0.0.1:" + decimal_text(server.port());
+  const std::string host = "127.0.0.1:" + integer_text(server.port());
   EXPECT_EQ(requests[0].method, "GET");
   EXPECT_EQ(requests[0].target, "/list?x=1");
   EXPECT_EQ(sent_headers(requests[0]),
@@ -121,7 +121,7 @@ TEST(HttpClient, FollowsTenRedirectsAndFailsOnTheEleventh) {
     if (left == 0) {
       res.set_content("landed", "text/plain");
     } else {
-      res.set_redirect("/hop/" + decimal_text(left - 1), 302);
+      res.set_redirect("/hop/" + integer_text(left - 1), 302);
     }
   });
   server.start();
@@ -206,13 +206,13 @@ TEST(HttpClient, OneAgentForLoopbackAndOneForARemoteName) {
   server.get("/page", [](const auto&, auto& res) { res.set_content("page", "text/plain"); });
   server.start();
   HttpClientOptions options = isolated_options();
-  options.loopback_names = {"data.remote.test:" + decimal_text(server.port())};
+  options.loopback_names = {"data.remote.test:" + integer_text(server.port())};
   const HttpClient client = new_http_client(options);
   EXPECT_TRUE(http_agents(client).empty());
 
   EXPECT_EQ(send_and_read(client, get(server.url("/page"))).text, "page");
   EXPECT_EQ(send_and_read(client, get(server.url("/page"))).text, "page");
-  const std::string remote = "http://data.remote.test:" + decimal_text(server.port()) + "/page";
+  const std::string remote = "http://data.remote.test:" + integer_text(server.port()) + "/page";
   EXPECT_EQ(send_and_read(client, get(remote)).text, "page");
 
   EXPECT_EQ(http_agents(client),
@@ -305,7 +305,7 @@ class DropsKeptAliveConnections {
     ::close(socket_);
   }
 
-  std::string url() const { return "http://127.0.0.1:" + decimal_text(port_) + "/"; }
+  std::string url() const { return "http://127.0.0.1:" + integer_text(port_) + "/"; }
   int connections() const { return connections_; }
   // Requests that arrived on a kept-alive connection and were dropped.
   int dropped() const { return dropped_; }
@@ -340,9 +340,9 @@ class DropsKeptAliveConnections {
     for (;;) {
       const int connection = ::accept(socket_, nullptr, nullptr);
       if (connection < 0) return;
-      const std::string body = decimal_text(++connections_);
+      const std::string body = integer_text(++connections_);
       const std::string answer =
-          "HTTP/1.1 200 OK\r\nContent-Length: " + decimal_text(body.size()) + "\r\n\r\n" + body;
+          "HTTP/1.1 200 OK\r\nContent-Length: " + integer_text(body.size()) + "\r\n\r\n" + body;
       const bool answers = answered_connections_ < 0 || connections_ <= answered_connections_;
       if (answers && read_request(connection, false) &&
           ::write(connection, answer.data(), answer.size()) ==
@@ -399,7 +399,7 @@ TEST(HttpClient, AHundredDroppedKeptAliveConnectionsOnOneClientAreAllAnswered) {
     for (int i = 1; i <= kRequests; ++i) {
       const Answer answer = send_and_read(client, {server.url(), c.form, std::nullopt});
       EXPECT_EQ(answer.failure, "") << "request " << i;
-      answered += answer.text == decimal_text(i) ? 1 : 0;
+      answered += answer.text == integer_text(i) ? 1 : 0;
     }
     EXPECT_EQ(answered, kRequests);
     EXPECT_EQ(server.connections(), kRequests);
@@ -431,7 +431,7 @@ TEST(HttpClient, ADropOfTheFreshConnectionAfterADroppedKeptAliveOneFails) {
 TEST(HttpClient, ARefusedConnectionSaysRefused) {
   const RefusingPort closed;
   const HttpClient client = new_http_client(isolated_options());
-  const std::string url = "http://127.0.0.1:" + decimal_text(closed.port()) + "/";
+  const std::string url = "http://127.0.0.1:" + integer_text(closed.port()) + "/";
   const auto refused = send_http_request(client, get(url));
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().url, url);

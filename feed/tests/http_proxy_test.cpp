@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "feed/decimal_text.hpp"
+#include "engine/integer_text.hpp"
 #include "feed/http_client.hpp"
 #include "feed/testing/fake_proxy.hpp"
 #include "feed/testing/loopback_server.hpp"
@@ -54,7 +54,7 @@ class HttpProxy : public ::testing::Test {
     server.start();
   }
 
-  std::string proxy_address() const { return "127.0.0.1:" + decimal_text(proxy.port()); }
+  std::string proxy_address() const { return "127.0.0.1:" + integer_text(proxy.port()); }
 
   FakeProxy proxy;
   LoopbackServer server;
@@ -64,13 +64,13 @@ TEST_F(HttpProxy, TheEnvironmentsProxyCarriesRemoteRequestsOnly) {
   HttpClientOptions options = isolated_options();
   options.environment = fake_environment(
       {{"HTTPS_PROXY", "http://" + proxy_address()}, {"NO_PROXY", "skip.remote.test"}});
-  options.loopback_names = {"skip.remote.test:" + decimal_text(server.port())};
+  options.loopback_names = {"skip.remote.test:" + integer_text(server.port())};
   const HttpClient client = new_http_client(options);
 
   EXPECT_EQ(send_and_read(client, get("http://data.remote.test/v0/x?y=1")).text,
             "through the proxy");
   EXPECT_EQ(send_and_read(client, get(server.url("/page"))).text, "direct");  // loopback first
-  const std::string skipped = "http://skip.remote.test:" + decimal_text(server.port()) + "/page";
+  const std::string skipped = "http://skip.remote.test:" + integer_text(server.port()) + "/page";
   EXPECT_EQ(send_and_read(client, get(skipped)).text, "direct");  // on NO_PROXY
   const Answer tunnel = send_and_read(client, get("https://data.remote.test/v0/x"));
   EXPECT_EQ(tunnel.status, 0);
@@ -106,8 +106,8 @@ TEST_F(HttpProxy, TheSystemProxyCarriesRemoteRequests) {
 
 TEST_F(HttpProxy, FailuresNameTheSystemProxyOrTheAutomaticConfiguration) {
   const RefusingPort closed;
-  const std::string closed_address = "127.0.0.1:" + decimal_text(closed.port());
-  const std::string remote = "http://data.remote.test:" + decimal_text(closed.port()) + "/c";
+  const std::string closed_address = "127.0.0.1:" + integer_text(closed.port());
+  const std::string remote = "http://data.remote.test:" + integer_text(closed.port()) + "/c";
   const std::string suffix = ", through the system proxy at " + closed_address;
   const std::string hint =
       "; the system uses an automatic proxy configuration, which Kestrune does not read, so set "
@@ -138,7 +138,7 @@ TEST_F(HttpProxy, FailuresNameTheSystemProxyOrTheAutomaticConfiguration) {
   for (const auto& c : cases) {
     HttpClientOptions options = isolated_options();
     options.system_proxy = system_settings(c.values);
-    options.loopback_names = {"data.remote.test:" + decimal_text(closed.port())};
+    options.loopback_names = {"data.remote.test:" + integer_text(closed.port())};
     const HttpClient client = new_http_client(options);
     const auto failed = send_http_request(client, get(remote));
     ASSERT_FALSE(failed.has_value()) << c.name;

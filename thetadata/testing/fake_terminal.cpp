@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include "feed/decimal_text.hpp"
+#include "engine/integer_text.hpp"
 
 namespace kestrune::testing {
 namespace {
@@ -259,7 +259,7 @@ FakeReply FakeTerminal::v2_quotes(const ExpirationQuotesQuery& query) {
     const std::lock_guard guard(lock_);
     const std::uint64_t number = next_v2_page_++;
     v2_pages_.emplace(number, std::move(page));
-    next_page = v2_->base_url() + "/v2/page/" + decimal_text(number);
+    next_page = v2_->base_url() + "/v2/page/" + integer_text(number);
   }
   return json_reply(std::move(page));
 }

@@ -1,7 +1,7 @@
 #include "thetadata/testing/fake_terminal_pages.hpp"
 
 #include "engine/civil_date.hpp"
-#include "feed/decimal_text.hpp"
+#include "engine/integer_text.hpp"
 #include "json/write.hpp"
 
 namespace kestrune::testing {
@@ -183,7 +183,7 @@ std::string v2_expiration_response(std::span<const std::int32_t> expirations, bo
   for (std::int32_t expiration : expirations) {
     const std::int64_t date = yyyymmdd(expiration);
     if (as_text) {
-      out.string(decimal_text(date));
+      out.string(integer_text(date));
     } else {
       out.integer(date);
     }

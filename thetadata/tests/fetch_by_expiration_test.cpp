@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/civil_date.hpp"
-#include "feed/decimal_text.hpp"
+#include "engine/integer_text.hpp"
 #include "thetadata/tests/terminal_test_support.hpp"
 
 namespace kestrune::testing {
@@ -50,7 +50,7 @@ std::vector<std::string> asked_expirations(const FakeTerminalServer& server) {
 }
 
 std::string date_text(std::int32_t day) {
-  return decimal_text(yyyymmdd(day));
+  return integer_text(yyyymmdd(day));
 }
 
 TEST(FetchByExpiration, AsksForTheListedExpirationsInsideTheHorizonOnceEach) {

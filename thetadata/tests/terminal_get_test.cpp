@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "feed/decimal_text.hpp"
+#include "engine/integer_text.hpp"
 #include "feed/testing/compression_bomb.hpp"
 #include "feed/testing/loopback_server.hpp"
 #include "thetadata/tests/terminal_test_support.hpp"
@@ -69,7 +69,7 @@ TEST(TerminalGet, ARefusedConnectionEndsAtOnce) {
   SleepLog sleeps;
   const RefusingPort refusing;
   const std::string url =
-      "http://127.0.0.1:" + decimal_text(refusing.port()) + "/v3/option/list/expirations";
+      "http://127.0.0.1:" + integer_text(refusing.port()) + "/v3/option/list/expirations";
   const auto pages = terminal_get({"", new_http_client(), TerminalVersion::v3}, url, kDataPageLimit,
                                   sleeps.sleeper());
   ASSERT_FALSE(pages);
@@ -112,7 +112,7 @@ TEST(TerminalGet, GoesStraightToTheTerminalPastAnEnvironmentProxy) {
   FakeTerminal terminal({.market = small_market()});
   const RefusingPort dead_proxy;
   HttpClientOptions options;
-  options.environment = [proxy = "http://127.0.0.1:" + decimal_text(dead_proxy.port())](
+  options.environment = [proxy = "http://127.0.0.1:" + integer_text(dead_proxy.port())](
                             const char* name) -> std::optional<std::string> {
     if (std::string_view(name) == "ALL_PROXY") return proxy;
     return std::nullopt;
@@ -129,7 +129,7 @@ TEST(TerminalGet, GoesStraightToTheTerminalPastAnEnvironmentProxy) {
 TEST(TerminalGet, RetriesAConnectionClosedBeforeAnswering) {
   HangUpPort hang_up;
   SleepLog sleeps;
-  const std::string url = "http://127.0.0.1:" + decimal_text(hang_up.port()) + "/v3/x";
+  const std::string url = "http://127.0.0.1:" + integer_text(hang_up.port()) + "/v3/x";
   const auto pages = terminal_get({"", new_http_client(), TerminalVersion::v3}, url, kDataPageLimit,
                                   sleeps.sleeper());
   ASSERT_FALSE(pages);

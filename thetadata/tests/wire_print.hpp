@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/decimal_text.hpp"
-#include "feed/decimal_text.hpp"
+#include "engine/integer_text.hpp"
 #include "thetadata/wire_records.hpp"
 
 namespace kestrune::testing {
@@ -27,7 +27,7 @@ inline std::string print(const Header& h) {
 }
 inline std::string print(const ContractId& c) {
   std::string text = "ContractId(";
-  text += decimal_text(c.expiration);
+  text += integer_text(c.expiration);
   return text + "," + print(c.strike) + "," + print(c.right) + ")";
 }
 inline std::string print(const NumberRows& rows) {
