@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # The sanitizer presets build only the programs their ctest label runs: the rest of the tree
 # (benches, window, fakes' programs) would double a two-core run for no test.
 UNIT_TEST_PROGRAMS = kestrune_json_tests kestrune_engine_tests kestrune_feed_tests \
-	kestrune_databento_tests kestrune_thetadata_tests kestrune_parquet_tests kestrune_store_tests \
+	kestrune_databento_tests kestrune_thetadata_tests kestrune_parquet_tests kestrune_files_tests kestrune_store_tests \
 	kestrune_app_tests kestrune_platform_tests
 TSAN_TEST_PROGRAMS = kestrune_app_tsan_tests kestrune_feed_tsan_tests kestrune_engine_tsan_tests \
 	kestrune_store_tsan_tests kestrune_updater_tsan_tests kestrune_databento_tsan_tests \

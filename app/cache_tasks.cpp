@@ -3,8 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "files/os_error.hpp"
 #include "store/cache_layout.hpp"
-#include "store/os_error.hpp"
 #include "store/series_listing.hpp"
 
 namespace kestrune {

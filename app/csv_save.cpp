@@ -4,8 +4,8 @@
 #include <variant>
 
 #include "app/lossy_utf8.hpp"
+#include "files/file_io.hpp"
 #include "json/write.hpp"
-#include "store/file_io.hpp"
 
 namespace kestrune {
 

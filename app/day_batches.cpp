@@ -8,9 +8,9 @@
 #include "app/day_fan_out.hpp"
 #include "app/load_progress.hpp"
 #include "feed/eastern_time.hpp"
+#include "files/file_io.hpp"
 #include "store/cache_layout.hpp"
 #include "store/coverage.hpp"
-#include "store/file_io.hpp"
 #include "store/write_cached_days.hpp"
 
 namespace kestrune {

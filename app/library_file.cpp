@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "engine/strategy_json.hpp"
+#include "files/file_io.hpp"
+#include "files/replace_file.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
-#include "store/file_io.hpp"
-#include "store/replace_file.hpp"
 
 namespace kestrune {
 namespace {

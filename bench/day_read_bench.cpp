@@ -21,6 +21,7 @@
 
 #include "bench/cent_days.hpp"
 #include "bench/thread_seconds.hpp"
+#include "files/testing/temp_folder.hpp"
 #include "parquet/column_chunk_reader.hpp"
 #include "parquet/metadata_reader.hpp"
 #include "parquet/scratch_buffer.hpp"
@@ -28,7 +29,6 @@
 #include "store/day_file_writer.hpp"
 #include "store/day_reader.hpp"
 #include "store/read_day_meta.hpp"
-#include "store/tests/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

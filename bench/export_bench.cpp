@@ -17,7 +17,7 @@
 #include "app/strategy_library.hpp"
 #include "engine/default_strategy.hpp"
 #include "engine/result_json.hpp"
-#include "store/replace_file.hpp"
+#include "files/replace_file.hpp"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "files/file_io.hpp"
+#include "files/rename_with_retry.hpp"
 #include "platform/testing/fake_update_server.hpp"
 #include "platform/updater/update_install.hpp"
 #include "platform/updater/updater.hpp"
-#include "store/file_io.hpp"
-#include "store/rename_with_retry.hpp"
 
 namespace {
 

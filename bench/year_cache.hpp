@@ -11,9 +11,9 @@
 
 #include "bench/year_market.hpp"
 #include "engine/synth.hpp"
+#include "files/file_io.hpp"
 #include "store/cache_layout.hpp"
 #include "store/coverage.hpp"
-#include "store/file_io.hpp"
 #include "store/write_cached_days.hpp"
 
 namespace kestrune {

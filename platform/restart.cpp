@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "store/os_error.hpp"
+#include "files/os_error.hpp"
 
 extern char** environ;
 

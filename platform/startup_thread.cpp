@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "store/os_error.hpp"
+#include "files/os_error.hpp"
 
 namespace kestrune {
 namespace {

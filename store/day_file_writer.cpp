@@ -3,10 +3,10 @@
 #include <functional>
 #include <utility>
 
+#include "files/file_io.hpp"
+#include "files/os_error.hpp"
+#include "files/replace_file.hpp"
 #include "store/day_table.hpp"
-#include "store/file_io.hpp"
-#include "store/os_error.hpp"
-#include "store/replace_file.hpp"
 
 namespace kestrune {
 namespace {

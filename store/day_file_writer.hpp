@@ -10,8 +10,8 @@
 #include <span>
 
 #include "engine/chain.hpp"
+#include "files/rename_with_retry.hpp"
 #include "store/day_meta.hpp"
-#include "store/rename_with_retry.hpp"
 #include "store/series_write_lock.hpp"
 #include "store/store_error.hpp"
 

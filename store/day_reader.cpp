@@ -6,11 +6,11 @@
 #include <span>
 #include <string>
 
+#include "files/os_error.hpp"
 #include "parquet/error_text.hpp"
 #include "parquet/flat_schema.hpp"
 #include "store/coverage.hpp"
 #include "store/day_columns.hpp"
-#include "store/os_error.hpp"
 #include "store/read_day_meta.hpp"
 
 namespace kestrune {

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <utility>
 
+#include "files/os_error.hpp"
 #include "parquet/column_chunk_reader.hpp"
 #include "parquet/error_text.hpp"
-#include "store/os_error.hpp"
 
 namespace kestrune {
 namespace {

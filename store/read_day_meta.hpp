@@ -12,10 +12,10 @@
 #include <string>
 #include <system_error>
 
+#include "files/file_io.hpp"
 #include "parquet/byte_source.hpp"
 #include "parquet/footer.hpp"
 #include "store/day_meta.hpp"
-#include "store/file_io.hpp"
 #include "store/store_error.hpp"
 
 namespace kestrune {

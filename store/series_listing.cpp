@@ -6,9 +6,9 @@
 #include <system_error>
 #include <utility>
 
+#include "files/os_error.hpp"
 #include "store/cache_layout.hpp"
 #include "store/day_meta.hpp"
-#include "store/os_error.hpp"
 #include "store/read_day_meta.hpp"
 
 namespace kestrune {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "store/os_error.hpp"
+#include "files/os_error.hpp"
 
 namespace kestrune {
 namespace {

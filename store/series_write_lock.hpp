@@ -8,7 +8,7 @@
 #include <expected>
 #include <filesystem>
 
-#include "store/file_io.hpp"
+#include "files/file_io.hpp"
 #include "store/store_error.hpp"
 
 namespace kestrune {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "files/replace_file.hpp"
 #include "store/cache_layout.hpp"
 #include "store/day_file_writer.hpp"
 #include "store/day_jobs.hpp"
 #include "store/day_meta.hpp"
-#include "store/replace_file.hpp"
 #include "store/series_write_lock.hpp"
 
 namespace kestrune {

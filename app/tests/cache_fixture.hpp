@@ -15,11 +15,11 @@
 #include "app/tests/json_check.hpp"
 #include "engine/chain.hpp"
 #include "engine/chain_request.hpp"
+#include "files/file_io.hpp"
+#include "files/testing/temp_folder.hpp"
 #include "json/write.hpp"
 #include "store/cache_layout.hpp"
 #include "store/coverage.hpp"
-#include "store/file_io.hpp"
-#include "store/tests/temp_folder.hpp"
 #include "store/write_cached_days.hpp"
 
 namespace kestrune::testing {

@@ -14,8 +14,8 @@
 #include "engine/default_strategy.hpp"
 #include "engine/sweep_run.hpp"
 #include "engine/synth.hpp"
+#include "files/testing/temp_folder.hpp"
 #include "json/parse.hpp"
-#include "store/tests/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

@@ -13,7 +13,7 @@
 #include "app/lossy_utf8.hpp"
 #include "app/main_loop_save_dialog.hpp"
 #include "app/tests/scripted_save_dialog.hpp"
-#include "store/tests/temp_folder.hpp"
+#include "files/testing/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/data_settings.hpp"
 #include "app/tests/fake_host.hpp"
 #include "app/tests/json_check.hpp"
-#include "store/tests/temp_folder.hpp"
+#include "files/testing/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

@@ -14,7 +14,7 @@
 #include "app/databento_key_check.hpp"
 #include "app/tests/key_check_service.hpp"
 #include "databento/testing/fake_databento_server.hpp"
-#include "store/tests/temp_folder.hpp"
+#include "files/testing/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

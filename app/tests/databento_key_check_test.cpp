@@ -15,8 +15,8 @@
 #include "databento/testing/fake_databento_server.hpp"
 #include "feed/testing/compression_bomb.hpp"
 #include "feed/testing/loopback_server.hpp"
+#include "files/testing/temp_folder.hpp"
 #include "json/write.hpp"
-#include "store/tests/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/tests/scripted_save_dialog.hpp"
 #include "engine/result_json.hpp"
 #include "engine/sweep_json.hpp"
-#include "store/tests/temp_folder.hpp"
+#include "files/testing/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/tests/fake_host.hpp"
 #include "app/tests/json_check.hpp"
 #include "app/tests/library_fixture.hpp"
-#include "store/tests/temp_folder.hpp"
+#include "files/testing/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/tests/library_fixture.hpp"
-#include "store/tests/temp_folder.hpp"
+#include "files/testing/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

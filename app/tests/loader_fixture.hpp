@@ -16,8 +16,8 @@
 #include "app/chain_loader.hpp"
 #include "app/tests/recording_channel.hpp"
 #include "engine/synth.hpp"
+#include "files/testing/temp_folder.hpp"
 #include "store/cache_layout.hpp"
-#include "store/tests/temp_folder.hpp"
 
 namespace kestrune::testing {
 

@@ -10,7 +10,7 @@
 
 #include "app/library_file.hpp"
 #include "app/tests/library_fixture.hpp"
-#include "store/tests/temp_folder.hpp"
+#include "files/testing/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_io.hpp"
 #include "platform/testing/fake_update_server.hpp"
-#include "store/file_io.hpp"
 
 namespace {
 

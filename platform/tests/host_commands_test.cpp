@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "files/testing/temp_folder.hpp"
 #include "json/parse.hpp"
 #include "json/write.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/testing/fake_update_server.hpp"
 #include "platform/updater/updater.hpp"
-#include "store/tests/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

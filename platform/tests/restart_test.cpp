@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "store/tests/temp_folder.hpp"
+#include "files/testing/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

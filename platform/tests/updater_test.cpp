@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "files/testing/temp_folder.hpp"
 #include "platform/testing/fake_update_server.hpp"
 #include "platform/updater/update_install.hpp"
-#include "store/tests/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

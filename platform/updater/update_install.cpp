@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <utility>
 
+#include "files/file_io.hpp"
+#include "files/os_error.hpp"
+#include "files/rename_with_retry.hpp"
 #include "platform/updater/background_hasher.hpp"
-#include "store/file_io.hpp"
-#include "store/os_error.hpp"
-#include "store/rename_with_retry.hpp"
 
 namespace kestrune {
 namespace {

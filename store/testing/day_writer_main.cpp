@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_io.hpp"
 #include "store/cache_layout.hpp"
-#include "store/file_io.hpp"
 #include "store/testing/writer_day.hpp"
 #include "store/write_cached_days.hpp"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "files/testing/temp_folder.hpp"
 #include "parquet/tests/file_builder.hpp"
 #include "store/cache_layout.hpp"
 #include "store/day_meta.hpp"
-#include "store/tests/temp_folder.hpp"
 
 namespace kestrune::testing {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "files/os_error.hpp"
+#include "files/testing/temp_folder.hpp"
 #include "parquet/tests/written_file.hpp"
-#include "store/os_error.hpp"
-#include "store/tests/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/synth.hpp"
+#include "files/testing/temp_folder.hpp"
 #include "store/day_file_writer.hpp"
 #include "store/read_cached_days.hpp"
-#include "store/tests/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "files/testing/temp_folder.hpp"
 #include "store/cache_layout.hpp"
 #include "store/read_cached_days.hpp"
 #include "store/testing/writer_day.hpp"
-#include "store/tests/temp_folder.hpp"
 #include "store/write_cached_days.hpp"
 
 extern char** environ;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "files/testing/temp_folder.hpp"
 #include "parquet/tests/file_builder.hpp"
-#include "store/tests/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

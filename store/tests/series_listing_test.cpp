@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "files/testing/temp_folder.hpp"
 #include "store/day_file_writer.hpp"
-#include "store/tests/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

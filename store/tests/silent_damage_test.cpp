@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "files/testing/temp_folder.hpp"
 #include "store/day_file_writer.hpp"
 #include "store/day_reader.hpp"
 #include "store/read_day_meta.hpp"
-#include "store/tests/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

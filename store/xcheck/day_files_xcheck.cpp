@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "engine/synth.hpp"
+#include "files/testing/temp_folder.hpp"
 #include "json/write.hpp"
 #include "store/day_file_writer.hpp"
 #include "store/read_cached_days.hpp"
-#include "store/tests/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/os_error.hpp"
+#include "files/os_error.hpp"
 
 #include "engine/integer_text.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/file_io.hpp"
+#include "files/file_io.hpp"
 
 namespace kestrune {
 

@@ -1,4 +1,4 @@
-#include "store/rename_with_retry.hpp"
+#include "files/rename_with_retry.hpp"
 
 #include <thread>
 

@@ -1,7 +1,7 @@
-#include "store/replace_file.hpp"
+#include "files/replace_file.hpp"
 
-#include "store/os_error.hpp"
-#include "store/rename_with_retry.hpp"
+#include "files/os_error.hpp"
+#include "files/rename_with_retry.hpp"
 
 namespace kestrune {
 

@@ -1,10 +1,10 @@
-#include "store/rename_with_retry.hpp"
+#include "files/rename_with_retry.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "store/tests/temp_folder.hpp"
+#include "files/testing/temp_folder.hpp"
 
 namespace kestrune {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/file_io.hpp"
+#include "files/file_io.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "store/os_error.hpp"
+#include "files/os_error.hpp"
 
 namespace kestrune {
 namespace {

@@ -1,13 +1,13 @@
-#include "store/replace_file.hpp"
+#include "files/replace_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 
-#include "store/file_io.hpp"
-#include "store/os_error.hpp"
-#include "store/tests/temp_folder.hpp"
+#include "files/file_io.hpp"
+#include "files/os_error.hpp"
+#include "files/testing/temp_folder.hpp"
 
 namespace kestrune {
 namespace {
