@@ -1,6 +1,5 @@
 #include "engine/backtest.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <thread>
@@ -10,6 +9,7 @@
 #include "engine/backtest_stats.hpp"
 #include "engine/entry.hpp"
 #include "engine/exits.hpp"
+#include "engine/run_account.hpp"
 #include "engine/run_rules.hpp"
 #include "engine/solve_ahead.hpp"
 
@@ -25,7 +25,7 @@ class Run {
         config_(config),
         minutes_(minutes),
         deltas_(deltas),
-        closed_equity_(config.starting_capital) {
+        account_(config.starting_capital) {
     result_.equity_curve.reserve(bars);
   }
 
@@ -45,7 +45,7 @@ class Run {
     if (eligible) {
       attempt(snapshot);
     } else {
-      refusing_ = false;
+      account_.record_no_attempt();
     }
     result_.equity_curve.push_back({{snapshot.day, snapshot.minute}, marked_equity()});
     return eligible;
@@ -58,9 +58,9 @@ class Run {
       record(close_position(std::move(position), last.day, last.minute, std::move(exit)));
     }
     open_.clear();
-    result_.equity_curve.back().equity = closed_equity_;
+    result_.equity_curve.back().equity = account_.closed_equity;
     result_.stats = backtest_stats(result_.trades, result_.equity_curve, config_.starting_capital,
-                                   max_margin_used_, skipped_entries_);
+                                   account_.max_margin_used, account_.skipped_entries);
     return std::move(result_);
   }
 
@@ -75,7 +75,7 @@ class Run {
       }
       OpenPosition position = std::move(open_[p]);
       open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(p));
-      margin_in_use_ -= position.margin;
+      account_.margin_in_use -= position.margin;
       if (is_rule_exit(decision.exit->reason)) rule_exit_this_bar_ = true;
       record(close_position(std::move(position), bar.snapshot.day, bar.snapshot.minute,
                             std::move(*decision.exit)));
@@ -84,28 +84,15 @@ class Run {
 
   bool entry_eligible(const ChainSnapshot& snapshot) const {
     return kestrune::entry_eligible(spec_, minutes_, snapshot,
-                                    {open_.size(), last_entry_day_, rule_exit_this_bar_});
+                                    {open_.size(), account_.last_entry_day, rule_exit_this_bar_});
   }
 
   void attempt(const ChainSnapshot& snapshot) {
-    EntryAttempt attempt =
-        attempt_entry(spec_, config_, snapshot, closed_equity_, margin_in_use_, deltas_);
-    switch (attempt.outcome) {
-      case EntryOutcome::opened:
-        margin_in_use_ += attempt.position->margin;
-        max_margin_used_ = std::fmax(max_margin_used_, margin_in_use_);
-        last_entry_day_ = snapshot.day;
-        open_.push_back(std::move(*attempt.position));
-        refusing_ = false;
-        break;
-      case EntryOutcome::not_opened:
-        refusing_ = false;
-        break;
-      case EntryOutcome::refused_for_capital:
-        if (!refusing_) ++skipped_entries_;
-        refusing_ = true;
-        break;
-    }
+    EntryAttempt attempt = attempt_entry(spec_, config_, snapshot, account_.closed_equity,
+                                         account_.margin_in_use, deltas_);
+    account_.record_entry(attempt.outcome, attempt.position ? &*attempt.position : nullptr,
+                          snapshot.day);
+    if (attempt.position) open_.push_back(std::move(*attempt.position));
   }
 
   // Open positions count at their last mark (at entry value before their first), less their
@@ -116,11 +103,11 @@ class Run {
       const double value = position.last_mark ? position.last_mark->value : position.entry_value;
       open_gain += value - position.entry_value - position.entry_commissions;
     }
-    return closed_equity_ + open_gain;
+    return account_.closed_equity + open_gain;
   }
 
   void record(Trade trade) {
-    closed_equity_ += trade.pnl;
+    account_.closed_equity += trade.pnl;
     result_.trades.push_back(std::move(trade));
   }
 
@@ -130,12 +117,7 @@ class Run {
   const QuoteDeltas* deltas_;
   std::vector<OpenPosition> open_;
   BacktestResult result_;
-  double closed_equity_ = 0;
-  double margin_in_use_ = 0;
-  double max_margin_used_ = 0;
-  std::uint64_t skipped_entries_ = 0;
-  bool refusing_ = false;
-  std::optional<std::int32_t> last_entry_day_;
+  RunAccount account_;
   bool rule_exit_this_bar_ = false;
   std::optional<double> previous_close_;
 };
