@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "engine/exits.hpp"
 #include "engine/run_account.hpp"
 #include "engine/run_rules.hpp"
-#include "engine/solve_ahead.hpp"
 
 namespace kestrune {
 namespace {
@@ -29,11 +27,7 @@ class Run {
     result_.equity_curve.reserve(bars);
   }
 
-  // From the next attempt on, solved deltas are read from `deltas` (the same bits).
-  void read_deltas(const QuoteDeltas* deltas) { deltas_ = deltas; }
-
-  // Whether the bar had an entry attempt.
-  bool visit_bar(std::span<const ChainSnapshot> snapshots, std::size_t i) {
+  void visit_bar(std::span<const ChainSnapshot> snapshots, std::size_t i) {
     const ChainSnapshot& snapshot = snapshots[i];
     if (i > 0 && snapshots[i - 1].day != snapshot.day) previous_close_ = snapshots[i - 1].spot;
     const bool has_next = i + 1 < snapshots.size();
@@ -41,14 +35,12 @@ class Run {
                          previous_close_.value_or(snapshot.spot)};
     rule_exit_this_bar_ = false;
     run_exits(bar);
-    const bool eligible = entry_eligible(snapshot);
-    if (eligible) {
+    if (entry_eligible(snapshot)) {
       attempt(snapshot);
     } else {
       account_.record_no_attempt();
     }
     result_.equity_curve.push_back({{snapshot.day, snapshot.minute}, marked_equity()});
-    return eligible;
   }
 
   BacktestResult finish(const ChainSnapshot& last) {
@@ -114,19 +106,13 @@ class Run {
   const StrategySpec& spec_;
   const BacktestConfig& config_;
   const RunMinutes minutes_;
-  const QuoteDeltas* deltas_;
+  const QuoteDeltas* const deltas_;
   std::vector<OpenPosition> open_;
   BacktestResult result_;
   RunAccount account_;
   bool rule_exit_this_bar_ = false;
   std::optional<double> previous_close_;
 };
-
-std::size_t helper_count(const StrategySpec& spec, std::size_t max_workers) {
-  if (!SolveAhead::has_work(spec)) return 0;
-  const std::size_t workers = max_workers == 0 ? std::thread::hardware_concurrency() : max_workers;
-  return workers > 1 ? workers - 1 : 0;
-}
 
 }  // namespace
 
@@ -138,26 +124,6 @@ std::expected<BacktestResult, BacktestError> run_backtest(const StrategySpec& sp
   if (!minutes) return std::unexpected(minutes.error());
   Run run(spec, config, *minutes, snapshots.size(), deltas);
   for (std::size_t i = 0; i < snapshots.size(); ++i) run.visit_bar(snapshots, i);
-  return run.finish(snapshots.back());
-}
-
-std::expected<BacktestResult, BacktestError> run_backtest_on_cores(
-    const StrategySpec& spec, const BacktestConfig& config,
-    std::span<const ChainSnapshot> snapshots, std::size_t max_workers) {
-  const auto minutes = check_backtest(spec, snapshots.size());
-  if (!minutes) return std::unexpected(minutes.error());
-  const std::size_t helpers = helper_count(spec, max_workers);
-  if (helpers == 0) return run_backtest(spec, config, snapshots);
-  SolveAhead ahead(spec, snapshots, {minutes->entry, minutes->exit}, helpers);
-  Run run(spec, config, *minutes, snapshots.size(), nullptr);
-  for (std::size_t i = 0; i < snapshots.size(); ++i) {
-    ahead.reached(i);
-    if (run.visit_bar(snapshots, i)) {
-      ahead.attempted(i);
-      run.read_deltas(ahead.deltas());
-    }
-  }
-  ahead.finish();
   return run.finish(snapshots.back());
 }
 

@@ -114,17 +114,6 @@ bool meets_dte_exit_at_once(const ExitSpec& exit, const OpenPosition& position) 
 
 }  // namespace
 
-std::optional<DeltaGroup> delta_group(const StrategySpec& spec, const LegSpec& leg,
-                                      const ChainSnapshot& snapshot) {
-  if (leg.strike.mode != StrikeMode::delta) return std::nullopt;
-  const std::optional<std::int32_t> expiry =
-      choose_expiry(snapshot, leg.dte_override.value_or(spec.entry.dte));
-  if (!expiry) return std::nullopt;
-  const double years_to_expiry = delta_years(*expiry, snapshot);
-  if (years_to_expiry == 0) return std::nullopt;
-  return DeltaGroup{*expiry, leg.option_type, years_to_expiry};
-}
-
 // One chosen quote per leg. The choices do not depend on the number of contracts, so percent
 // sizing makes them once for the trial and the real position.
 std::optional<std::vector<const OptionQuote*>> entry_quotes(const StrategySpec& spec,
