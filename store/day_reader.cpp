@@ -160,7 +160,11 @@ class DayFileReader {
       s.spot = std::numeric_limits<double>::quiet_NaN();
       s.rate = request_.rate;
       s.dividend_yield = request_.dividend_yield;
-      s.quotes.reserve(counts_[m]);
+      s.quotes.resize(counts_[m]);
+    }
+    room_.clear();
+    for (ChainSnapshot& s : snapshots) {
+      room_.push_back({s.quotes.data(), s.quotes.data() + s.quotes.size()});
     }
     return snapshots;
   }
@@ -193,6 +197,11 @@ class DayFileReader {
     for (std::size_t g = 0; g < open_.footer.metadata.row_groups.size(); ++g) {
       if (auto group = fill_group(g, *columns, snapshots); !group) return group;
     }
+    // Rows beyond the expiry limit were counted but not placed.
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+      QuoteList& quotes = snapshots[i].quotes;
+      quotes.resize(static_cast<std::size_t>(room_[i].next - quotes.data()));
+    }
     return {};
   }
 
@@ -221,15 +230,29 @@ class DayFileReader {
     if (!prices) return std::unexpected(prices.error());
     const auto [bids, asks] = *prices;
 
+    // Each row straight into its place in the list sized by the count: no per-row growth.
+    const std::int32_t* minute = minutes->data();
+    const std::int32_t* expiry = expiries->data();
+    const double* strike = strikes->data();
+    const std::uint8_t* call = calls->data();
+    const double* spot = spots->data();
+    const double* bid = bids.data();
+    const double* ask = asks.data();
     for (std::size_t i = 0; i < n; ++i) {
-      const std::int32_t m = (*minutes)[i];
+      const std::int32_t m = minute[i];
       if (m < 0 || static_cast<std::size_t>(m) >= kMinutesPerDay) continue;
       const std::int32_t at = index_[static_cast<std::size_t>(m)];
-      if (at < 0 || cut_.beyond_expiry((*expiries)[i])) continue;
-      ChainSnapshot& s = snapshots[static_cast<std::size_t>(at)];
-      if (s.quotes.empty()) s.spot = (*spots)[i];
-      s.quotes.push_back(OptionQuote{(*strikes)[i], bids[i], asks[i], (*expiries)[i],
-                                     (*calls)[i] != 0 ? OptionType::call : OptionType::put});
+      if (at < 0 || cut_.beyond_expiry(expiry[i])) continue;
+      const auto a = static_cast<std::size_t>(at);
+      Room& room = room_[a];
+      // Only a file changed in place between the passes holds more rows than counted.
+      if (room.next == room.end) {
+        damaged_ = true;
+        return std::unexpected(format_error("the rows changed while the file was read"));
+      }
+      if (room.next == snapshots[a].quotes.data()) snapshots[a].spot = spot[i];
+      *room.next++ = OptionQuote{strike[i], bid[i], ask[i], expiry[i],
+                                 call[i] != 0 ? OptionType::call : OptionType::put};
     }
     return {};
   }
@@ -273,6 +296,12 @@ class DayFileReader {
   Cut cut_;
   std::array<std::uint64_t, kMinutesPerDay> counts_{};
   std::array<std::int32_t, kMinutesPerDay> index_{};
+  // Per snapshot: where its next quote goes, and the end of its counted room.
+  struct Room {
+    OptionQuote* next;
+    OptionQuote* end;
+  };
+  std::vector<Room> room_;
   bool damaged_ = false;
 };
 
