@@ -147,7 +147,8 @@ class DayFileReader {
     return {};
   }
 
-  // One snapshot for every counted minute, in minute order, with room for its quotes.
+  // One snapshot for every counted minute, in minute order, with room for its quotes: filled
+  // with placeholders to be overwritten when every counted row is kept, reserved otherwise.
   std::vector<ChainSnapshot> make_snapshots() {
     std::vector<ChainSnapshot> snapshots;
     index_.fill(-1);
@@ -160,11 +161,17 @@ class DayFileReader {
       s.spot = std::numeric_limits<double>::quiet_NaN();
       s.rate = request_.rate;
       s.dividend_yield = request_.dividend_yield;
-      s.quotes.resize(counts_[m]);
+      if (cut_.active) {
+        s.quotes.reserve(counts_[m]);
+      } else {
+        s.quotes.resize(counts_[m]);
+      }
     }
     room_.clear();
-    for (ChainSnapshot& s : snapshots) {
-      room_.push_back({s.quotes.data(), s.quotes.data() + s.quotes.size()});
+    if (!cut_.active) {
+      for (ChainSnapshot& s : snapshots) {
+        room_.push_back({s.quotes.data(), s.quotes.data() + s.quotes.size()});
+      }
     }
     return snapshots;
   }
@@ -197,10 +204,12 @@ class DayFileReader {
     for (std::size_t g = 0; g < open_.footer.metadata.row_groups.size(); ++g) {
       if (auto group = fill_group(g, *columns, snapshots); !group) return group;
     }
-    // Rows beyond the expiry limit were counted but not placed.
-    for (std::size_t i = 0; i < snapshots.size(); ++i) {
-      QuoteList& quotes = snapshots[i].quotes;
-      quotes.resize(static_cast<std::size_t>(room_[i].next - quotes.data()));
+    // A file changed in place may hold fewer rows than counted.
+    if (!cut_.active) {
+      for (std::size_t i = 0; i < snapshots.size(); ++i) {
+        QuoteList& quotes = snapshots[i].quotes;
+        quotes.resize(static_cast<std::size_t>(room_[i].next - quotes.data()));
+      }
     }
     return {};
   }
@@ -230,19 +239,44 @@ class DayFileReader {
     if (!prices) return std::unexpected(prices.error());
     const auto [bids, asks] = *prices;
 
-    // Each row straight into its place in the list sized by the count: no per-row growth.
-    const std::int32_t* minute = minutes->data();
-    const std::int32_t* expiry = expiries->data();
-    const double* strike = strikes->data();
-    const std::uint8_t* call = calls->data();
-    const double* spot = spots->data();
-    const double* bid = bids.data();
-    const double* ask = asks.data();
+    const GroupRows group{minutes->data(), expiries->data(), strikes->data(), calls->data(),
+                          spots->data(),   bids.data(),      asks.data()};
+    if (cut_.active) {
+      append_rows(group, n, snapshots);
+      return {};
+    }
+    return place_rows(group, n, snapshots);
+  }
+
+  // The decoded columns of one group, row by row.
+  struct GroupRows {
+    const std::int32_t* minutes;
+    const std::int32_t* expiries;
+    const double* strikes;
+    const std::uint8_t* calls;
+    const double* spots;
+    const double* bids;
+    const double* asks;
+
+    OptionQuote quote(std::size_t i) const {
+      return {strikes[i], bids[i], asks[i], expiries[i],
+              calls[i] != 0 ? OptionType::call : OptionType::put};
+    }
+  };
+
+  // The snapshot a row goes to, or -1: no time of day, or not counted.
+  std::int32_t snapshot_of(std::int32_t minute) const {
+    if (minute < 0 || static_cast<std::size_t>(minute) >= kMinutesPerDay) return -1;
+    return index_[static_cast<std::size_t>(minute)];
+  }
+
+  // Uncut, every counted row is kept: each goes straight into its place in its minute's list,
+  // sized by the count, with no per-row growth check.
+  std::expected<void, StoreError> place_rows(const GroupRows& r, std::size_t n,
+                                             std::vector<ChainSnapshot>& snapshots) {
     for (std::size_t i = 0; i < n; ++i) {
-      const std::int32_t m = minute[i];
-      if (m < 0 || static_cast<std::size_t>(m) >= kMinutesPerDay) continue;
-      const std::int32_t at = index_[static_cast<std::size_t>(m)];
-      if (at < 0 || cut_.beyond_expiry(expiry[i])) continue;
+      const std::int32_t at = snapshot_of(r.minutes[i]);
+      if (at < 0) continue;
       const auto a = static_cast<std::size_t>(at);
       Room& room = room_[a];
       // Only a file changed in place between the passes holds more rows than counted.
@@ -250,11 +284,22 @@ class DayFileReader {
         damaged_ = true;
         return std::unexpected(format_error("the rows changed while the file was read"));
       }
-      if (room.next == snapshots[a].quotes.data()) snapshots[a].spot = spot[i];
-      *room.next++ = OptionQuote{strike[i], bid[i], ask[i], expiry[i],
-                                 call[i] != 0 ? OptionType::call : OptionType::put};
+      if (room.next == snapshots[a].quotes.data()) snapshots[a].spot = r.spots[i];
+      *room.next++ = r.quote(i);
     }
     return {};
+  }
+
+  // Cut, rows beyond the expiry limit were counted too: the lists are only reserved, so the
+  // room those rows would have taken is never touched.
+  void append_rows(const GroupRows& r, std::size_t n, std::vector<ChainSnapshot>& snapshots) const {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int32_t at = snapshot_of(r.minutes[i]);
+      if (at < 0 || cut_.beyond_expiry(r.expiries[i])) continue;
+      ChainSnapshot& s = snapshots[static_cast<std::size_t>(at)];
+      if (s.quotes.empty()) s.spot = r.spots[i];
+      s.quotes.push_back(r.quote(i));
+    }
   }
 
   // bids and asks as prices: scaled integers divided by the scale (the ask stored as its
