@@ -14,7 +14,7 @@
 #include "store/read_cached_days.hpp"
 #include "store/tests/day_file_fixture.hpp"
 
-namespace kestrune {
+namespace kestrune::day_row_placement {
 namespace {
 
 using testing::day_file_bytes;
@@ -177,4 +177,4 @@ TEST(DayRowPlacement, AnyMinuteOrderReadsAsAStableSortByMinute) {
 }
 
 }  // namespace
-}  // namespace kestrune
+}  // namespace kestrune::day_row_placement
