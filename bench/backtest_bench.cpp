@@ -9,9 +9,12 @@
 // time per bar; iv_solves, the implied-volatility solves one run makes (derived from the
 // strategy: every attempt solves one per listed strike of each delta leg's expiry and right;
 // percent sizing chooses the legs once for its trial and its real position). generate/* and
-// on_cores/* time every core and give x_one_thread, the one-thread time over the every-core
-// time, and one_thread_ms beside it; generate/* also speedup_per_core, that speed-up over the
-// core count.
+// on_cores/* run on every core and on one thread in turns (one untimed turn of each, then
+// several of each, alternating: more for the short runs) and take each side's median, so one slow
+// turn on a shared machine does not move the ratio: x_one_thread, the one-thread median over the
+// every-core median, and one_thread_ms beside it; generate/* also speedup_per_core, that speed-up
+// over the cores this process may run on (taskset), which the every-core side uses as its workers,
+// and cores.
 
 #include <benchmark/benchmark.h>
 
@@ -22,9 +25,10 @@
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/alternating_medians.hpp"
+#include "bench/usable_cores.hpp"
 #include "bench/year_market.hpp"
 #include "engine/backtest.hpp"
 #include "engine/default_strategy.hpp"
@@ -72,24 +76,24 @@ double generate_seconds(const SynthConfig& config, std::size_t workers, std::siz
   return seconds;
 }
 
-// Each iteration generates on every core (the timed part) and then on one thread, so the two see
-// the same load on the machine.
-void generate(benchmark::State& state, const SynthConfig& config) {
+void generate(benchmark::State& state, const SynthConfig& config, std::size_t turns) {
+  const std::size_t cores = usable_cores();
   std::size_t bars = 0;
-  double every_core = 0;
-  double one_thread = 0;
+  AlternatingMedians medians;
   for (auto _ : state) {
-    const double seconds = generate_seconds(config, 0, bars);
-    state.SetIterationTime(seconds);
-    every_core += seconds;
-    one_thread += generate_seconds(config, 1, bars);
+    medians = alternating_medians(
+        turns, [&] { return generate_seconds(config, cores, bars); },
+        [&] { return generate_seconds(config, 1, bars); });
+    state.SetIterationTime(medians.first);
   }
+  const auto [every_core, one_thread] = medians;
   const double reference = plain_pass_seconds(generate_synthetic_market(config));
-  set_throughput(state, bars, every_core, reference);
-  const double cores = std::thread::hardware_concurrency();
-  state.counters["x_one_thread"] = one_thread / every_core;
-  state.counters["speedup_per_core"] = one_thread / every_core / cores;
-  state.counters["one_thread_ms"] = one_thread / static_cast<double>(state.iterations()) * 1e3;
+  set_throughput(state, bars, every_core * static_cast<double>(state.iterations()), reference);
+  const double speed_up = one_thread / every_core;
+  state.counters["x_one_thread"] = speed_up;
+  state.counters["speedup_per_core"] = speed_up / static_cast<double>(cores);
+  state.counters["one_thread_ms"] = one_thread * 1e3;
+  state.counters["cores"] = static_cast<double>(cores);
 }
 
 void plain(benchmark::State& state, const std::vector<ChainSnapshot>& market) {
@@ -127,21 +131,20 @@ double backtest_seconds(const std::vector<ChainSnapshot>& market, const Strategy
   return seconds;
 }
 
-// Each iteration runs on every core (the timed part) and then alone, as run_backtest does, so
-// the two see the same load on the machine.
+// The one-thread side runs alone, as run_backtest does.
 void backtest_on_cores(benchmark::State& state, const std::vector<ChainSnapshot>& market,
-                       const StrategySpec& spec) {
-  double every_core = 0;
-  double one_thread = 0;
+                       const StrategySpec& spec, std::size_t turns) {
+  const std::size_t cores = usable_cores();
+  AlternatingMedians medians;
   for (auto _ : state) {
-    const double seconds = backtest_seconds(market, spec, 0);
-    state.SetIterationTime(seconds);
-    every_core += seconds;
-    one_thread += backtest_seconds(market, spec, 1);
+    medians = alternating_medians(
+        turns, [&] { return backtest_seconds(market, spec, cores); },
+        [&] { return backtest_seconds(market, spec, 1); });
+    state.SetIterationTime(medians.first);
   }
-  const double runs = static_cast<double>(state.iterations());
+  const auto [every_core, one_thread] = medians;
   state.counters["x_one_thread"] = one_thread / every_core;
-  state.counters["one_thread_ms"] = one_thread / runs * 1e3;
+  state.counters["one_thread_ms"] = one_thread * 1e3;
 }
 
 // The same market with every bar's quotes in another order, so quote hints keep missing.
@@ -189,11 +192,12 @@ int main(int argc, char** argv) {
   StrategySpec refused = strategy;
   refused.config.starting_capital = 1000;
 
-  benchmark::RegisterBenchmark("generate/default", generate, default_config)
+  benchmark::RegisterBenchmark("generate/default", generate, default_config, 31)
+      ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("generate/year", generate, year)
-      ->Iterations(3)
+  benchmark::RegisterBenchmark("generate/year", generate, year, 7)
+      ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("plain_pass/default", plain, std::cref(default_market))
@@ -221,12 +225,13 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
 
   benchmark::RegisterBenchmark("on_cores/default_strategy/year", backtest_on_cores,
-                               std::cref(year_market), strategy)
+                               std::cref(year_market), strategy, 9)
+      ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("on_cores/every_bar_refused/year", backtest_on_cores,
-                               std::cref(year_market), refused)
-      ->Iterations(3)
+                               std::cref(year_market), refused, 5)
+      ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
 

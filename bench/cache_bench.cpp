@@ -3,16 +3,19 @@
 //
 //   build/release/bench/cache_bench        (needs store/xcheck/node_modules: scripts/install-deps)
 //
-// - read on one thread: every file's metadata and all seven columns decoded and summed, against
-//   DuckDB (threads=1) summing the same columns; goal: our rows/s over DuckDB's >= 1.0;
+// - read on one thread: read_cached_days building the year's snapshots, as a load does, against
+//   DuckDB (threads=1) summing the same seven columns, the two in turns (3 of each after a
+//   warm-up, each side their median); goal: our rows/s over DuckDB's >= 1.0;
 // - size: our bytes over DuckDB's COPY of the same rows (same order, ZSTD 3); goal <= 1.2;
-// - the same read at 1, 2, 4 … threads up to the cores: rate(N) / (N · rate(1)) >= 0.8, with the
-//   CPU time of all threads beside it (a shared machine lowers the rate, not the CPU per row)
-//   and the speed-up over the cores an arithmetic loop finds free at that moment;
-// - reported without goal: the year written on one thread against DuckDB's COPY (threads=1,
-//   from tables in memory; DuckDB does not fsync, we do), write_cached_days on every core,
-//   read_cached_days (snapshots built) at 1 and N threads, DuckDB at N threads, and the size
-//   ratio of the unrounded (float) year.
+// - the same read at 1, 2, 4 … threads up to the cores this process may run on (taskset):
+//   rate(N) / (N · rate(1)) >= 0.8, with the CPU time of all threads beside it (a shared machine
+//   lowers the rate, not the CPU per row) and the speed-up over the cores an arithmetic loop
+//   finds free at that moment;
+// - reported without goal: the columns alone (every file's metadata and all seven columns
+//   decoded and summed by the decoder below, no snapshots) on one thread against DuckDB in the
+//   same way, the year written on one thread against DuckDB's COPY (threads=1, from tables
+//   in memory; DuckDB does not fsync, we do), write_cached_days on every core, DuckDB at N
+//   threads, and the size ratio of the unrounded (float) year.
 // The page cache is warmed by reading every file once; times are medians of 5 after a warm-up.
 
 #include <oneapi/tbb/global_control.h>
@@ -33,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/alternating_medians.hpp"
+#include "bench/usable_cores.hpp"
 #include "bench/year_cache.hpp"
 #include "engine/parallel_points.hpp"
 #include "json/parse.hpp"
@@ -316,7 +321,7 @@ const char* verdict(bool met) {
 }
 
 void run() {
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t cores = usable_cores();
   std::printf("cores: %zu\n", cores);
   BenchFolder folder;
   const SeriesKey key{"SPXW", 5};
@@ -345,24 +350,50 @@ void run() {
   }
   warm(files);
 
+  const auto days = *day_files_in_range(folder / "ours", key, year.front().day, year.back().day);
+  const DayReadRequest request{30, 570, 960, 0.04, 0, false, 5};
+  const auto read_year = [&] { return read_cached_days(days, request).value(); };
+  std::uint64_t quotes = 0;
+  for (const auto& day : read_year().days) {
+    for (const ChainSnapshot& snapshot : day) quotes += snapshot.quotes.size();
+  }
+
   BufferPool pool;
   ColumnSums ours;
-  const double ours_one = median_of_5([&] { ours = decode_all(files, 1, pool); });
-  const json::Value duck_one = duckdb("read '" + series.string() + "' 1");
+  // Each of ours against DuckDB's in turns, each side the median of its turns: the load on a
+  // shared machine moves within seconds.
+  json::Value duck_one;
+  const auto duck_read = [&] {
+    duck_one = duckdb("read '" + series.string() + "' 1");
+    return member_number(duck_one, "seconds");
+  };
+  const auto [reader_one, duck_seconds] = alternating_medians(
+      3,
+      [&] {
+        const Limit one(Limit::max_allowed_parallelism, 1);
+        return median_of_5([&] { read_year(); });
+      },
+      duck_read);
+  const auto [columns_one, duck_columns_seconds] = alternating_medians(
+      3, [&] { return median_of_5([&] { ours = decode_all(files, 1, pool); }); }, duck_read);
   const double rows = static_cast<double>(ours.rows);
-  const double read_ratio = (rows / ours_one) / (rows / member_number(duck_one, "seconds"));
+  const double duck_rate = rows / duck_seconds;
+  const double read_ratio = (rows / reader_one) / duck_rate;
   const bool same = member_text(duck_one, "rows") == std::to_string(ours.rows) &&
                     member_text(duck_one, "minute") == std::to_string(ours.minute) &&
                     member_text(duck_one, "expiry") == std::to_string(ours.expiry) &&
                     member_text(duck_one, "calls") == std::to_string(ours.calls) &&
                     member_text(duck_one, "bid") == std::to_string(ours.scaled_bid) &&
                     member_text(duck_one, "ask") == std::to_string(ours.scaled_ask);
-  std::printf("files: %zu, rows: %llu, DuckDB's counts and integer sums %s\n", files.size(),
-              static_cast<unsigned long long>(ours.rows), same ? "agree" : "DIFFER");
+  std::printf("files: %zu, rows: %llu, DuckDB's counts and integer sums %s, snapshots' quotes %s\n",
+              files.size(), static_cast<unsigned long long>(ours.rows), same ? "agree" : "DIFFER",
+              quotes == ours.rows ? "agree" : "DIFFER");
   std::printf(
-      "read, 1 thread: ours %.1f M rows/s, DuckDB %.1f M rows/s, ratio %.3f (goal >= 1.0) %s\n",
-      rows / ours_one / 1e6, rows / member_number(duck_one, "seconds") / 1e6, read_ratio,
-      verdict(read_ratio >= 1.0));
+      "read, 1 thread: read_cached_days (snapshots built) %.1f M rows/s, DuckDB %.1f M rows/s, "
+      "ratio %.3f (goal >= 1.0) %s\n",
+      rows / reader_one / 1e6, duck_rate / 1e6, read_ratio, verdict(read_ratio >= 1.0));
+  std::printf("read, 1 thread, the columns alone (no snapshots): %.1f M rows/s, over DuckDB %.3f\n",
+              rows / columns_one / 1e6, duck_columns_seconds / columns_one);
 
   fs::create_directories(folder / "duck");
   const json::Value copied =
@@ -382,7 +413,8 @@ void run() {
   thread_counts.push_back(cores);
   Times one_thread;
   for (const std::size_t n : thread_counts) {
-    const Times times = medians_of_5([&] { decode_all(files, n, pool); });
+    const Limit limit(Limit::max_allowed_parallelism, n);
+    const Times times = medians_of_5([&] { read_year(); });
     if (n == 1) one_thread = times;
     const double speed_up = one_thread.wall / times.wall;
     const double efficiency = speed_up / static_cast<double>(n);
@@ -392,15 +424,6 @@ void run() {
         "thread's over all threads' %.3f; cores free %.1f, efficiency over them %.3f\n",
         n, rows / times.wall / 1e6, efficiency, verdict(efficiency >= 0.8),
         one_thread.cpu / times.cpu, free, speed_up / free);
-  }
-
-  const auto days = *day_files_in_range(folder / "ours", key, year.front().day, year.back().day);
-  const DayReadRequest request{30, 570, 960, 0.04, 0, false, 5};
-  for (const std::size_t n : {std::size_t{1}, cores}) {
-    const Limit limit(Limit::max_allowed_parallelism, n);
-    const double seconds = median_of_5([&] { read_cached_days(days, request).value(); });
-    std::printf("read_cached_days (snapshots built), %zu threads: %.1f M rows/s\n", n,
-                rows / seconds / 1e6);
   }
   const json::Value duck_all = duckdb("read '" + series.string() + "' " + std::to_string(cores));
   std::printf("DuckDB read, %zu threads: %.1f M rows/s\n", cores,

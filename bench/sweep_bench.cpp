@@ -1,12 +1,15 @@
 // Parameter sweeps on generated markets, on every core against one worker measured in the same
 // run.
 //
-//   build/release/bench/sweep_bench --benchmark_repetitions=5
-//   --benchmark_report_aggregates_only=true
+//   build/release/bench/sweep_bench
 //
-// Counters: runs_per_s on every core and on one worker; x_one_worker, the one-worker time over
-// the every-core time (the speed-up); efficiency, that speed-up over the core count;
-// s_per_10000_runs, the every-core time scaled to the largest grid a sweep allows; cores.
+// Each benchmark runs its sweep on every core and on one worker in turns (one untimed turn of
+// each, then several of each, alternating: more for the short sweeps) and takes each side's median,
+// so one slow turn on a shared machine does not move the ratio. Counters: runs_per_s on every core
+// and on one worker; x_one_worker, the one-worker median over the every-core median (the speed-up);
+// efficiency, that speed-up over the cores; s_per_10000_runs, the every-core time scaled to the
+// largest grid a sweep allows; cores, those this process may run on (taskset), the every-core
+// side's workers.
 
 #include <benchmark/benchmark.h>
 
@@ -16,10 +19,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
+#include "bench/alternating_medians.hpp"
+#include "bench/usable_cores.hpp"
 #include "bench/year_market.hpp"
 #include "engine/default_strategy.hpp"
 #include "engine/sweep_run.hpp"
@@ -81,43 +85,42 @@ std::uint64_t grid_points(const SweepSpec& spec) {
   return points;
 }
 
-// Each iteration runs the sweep on every core (the timed part) and then on one worker, so the
-// two see the same load on the machine.
 void every_core_against_one(benchmark::State& state, const SweepSpec& spec,
-                            const std::vector<ChainSnapshot>& market) {
-  double every_core = 0;
-  double one_worker = 0;
+                            const std::vector<ChainSnapshot>& market, std::size_t turns) {
+  const std::size_t cores = usable_cores();
+  AlternatingMedians medians;
   for (auto _ : state) {
-    const double parallel = sweep_seconds(spec, market, 0);
-    state.SetIterationTime(parallel);
-    every_core += parallel;
-    one_worker += sweep_seconds(spec, market, 1);
+    medians = alternating_medians(
+        turns, [&] { return sweep_seconds(spec, market, cores); },
+        [&] { return sweep_seconds(spec, market, 1); });
+    state.SetIterationTime(medians.first);
   }
-  const double runs = static_cast<double>(grid_points(spec) * state.iterations());
-  const double cores = std::thread::hardware_concurrency();
+  const auto [every_core, one_worker] = medians;
+  const double runs = static_cast<double>(grid_points(spec));
+  const double speed_up = one_worker / every_core;
   state.counters["runs_per_s"] = runs / every_core;
   state.counters["runs_per_s_one_worker"] = runs / one_worker;
-  state.counters["x_one_worker"] = one_worker / every_core;
-  state.counters["efficiency"] = one_worker / every_core / cores;
+  state.counters["x_one_worker"] = speed_up;
+  state.counters["efficiency"] = speed_up / static_cast<double>(cores);
   state.counters["s_per_10000_runs"] = every_core / runs * 10000;
-  state.counters["cores"] = cores;
+  state.counters["cores"] = static_cast<double>(cores);
 }
 
 void default_sweep_bench(benchmark::State& state) {
-  every_core_against_one(state, default_sweep(), default_market());
+  every_core_against_one(state, default_sweep(), default_market(), 31);
 }
 
 void grid_100x100_bench(benchmark::State& state) {
-  every_core_against_one(state, leg_by_stop_sweep(100), default_market());
+  every_core_against_one(state, leg_by_stop_sweep(100), default_market(), 9);
 }
 
 // A 10,000-point sweep of the year market takes minutes on one worker; 100 points of the same
 // ranges give its rate, and s_per_10000_runs the projection.
 void year_grid_10x10_bench(benchmark::State& state) {
-  every_core_against_one(state, leg_by_stop_sweep(10), year_market());
+  every_core_against_one(state, leg_by_stop_sweep(10), year_market(), 9);
 }
 
-BENCHMARK(default_sweep_bench)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(default_sweep_bench)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(grid_100x100_bench)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(year_grid_10x10_bench)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <zlib.h>
 #include <zstd.h>
 
 #include <simdjson.h>
@@ -22,6 +21,7 @@
 #include "feed/body_reader.hpp"
 #include "feed/decimal_text.hpp"
 #include "feed/http_client.hpp"
+#include "feed/testing/compression_bomb.hpp"
 #include "feed/testing/loopback_server.hpp"
 
 namespace kestrune {
@@ -59,20 +59,6 @@ std::string json_lines() {
     if (instrument % 40000 == 39999) ts += 60'000000000;
   }
   return text;
-}
-
-std::string gzip(const std::string& text) {
-  z_stream stream{};
-  deflateInit2(&stream, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, text.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
 }
 
 std::string zstd(const std::string& text) {
@@ -274,7 +260,7 @@ int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
 
   const std::string plain = json_lines();
-  const std::string gzipped = gzip(plain);
+  const std::string gzipped = testing::deflated(plain, 15 + 16, 1);
   const std::string compressed = zstd(plain);
   testing::LoopbackServer server;
   serve(server, "/plain", plain, false);

@@ -1,6 +1,6 @@
 #pragma once
-// Compressed bodies for tests: small ones that decode to far more than any limit, and the
-// process's peak resident memory that the tests of every body limit watch.
+// Compressed bodies for tests and benchmarks: small ones that decode to far more than any limit,
+// and the process's peak resident memory that the tests of every body limit watch.
 
 #include <cstdint>
 #include <string>
@@ -8,8 +8,9 @@
 
 namespace kestrune::testing {
 
-// `text` in zlib's own format (window bits 15, the "deflate" encoding) or as gzip (15 + 16).
-std::string deflated(std::string_view text, int window_bits);
+// `text` in zlib's own format (window bits 15, the "deflate" encoding) or as gzip (15 + 16), at
+// zlib's compression `level` (-1: zlib's default).
+std::string deflated(std::string_view text, int window_bits, int level = -1);
 
 // `decoded_bytes` zero bytes as one zstd frame, or as one gzip stream.
 std::string zstd_bomb(std::uint64_t decoded_bytes);
