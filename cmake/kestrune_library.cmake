@@ -43,3 +43,10 @@ function(kestrune_discover_tests target)
        "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
 endfunction()
+
+# The sanitizer presets build in unity batches (CMAKE_UNITY_BUILD): most of a file's compile time
+# is its headers. Files whose helpers in unnamed namespaces share names with another file's are
+# compiled alone.
+function(kestrune_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

@@ -19,7 +19,7 @@ using testing::as_read_back;
 using testing::batch_message;
 using testing::chain_request;
 using testing::days_of;
-using testing::Gate;
+using testing::FetchGate;
 using testing::kJan8;
 using testing::market;
 using testing::ScriptedFetcher;
@@ -144,7 +144,7 @@ TEST_F(ChainLoaderFailure, ACancelStopsTheLoadBeforeItsNextBatch) {
   const std::vector<ChainSnapshot> source = market(kJan8, 5);
 
   // Cancelled while day 3 is fetched: day 3 is still stored, the next batch is announced.
-  Gate gate;
+  FetchGate gate;
   ScriptedFetcher fetcher(source);
   fetcher.scripts[kJan8 + 2].gate = &gate;
   auto cancelled = load_async(request, &fetcher);
@@ -169,7 +169,7 @@ TEST_F(ChainLoaderFailure, ACancelStopsTheLoadBeforeItsNextBatch) {
 
 TEST_F(ChainLoaderFailure, ACancelDuringTheLastBatchChangesNothingAndStaysSet) {
   const ChainRequest request = chain_request(kJan8, kJan8 + 1);
-  Gate gate;
+  FetchGate gate;
   ScriptedFetcher fetcher(market(kJan8, 2));
   fetcher.scripts[kJan8 + 1].gate = &gate;
   auto loading = load_async(request, &fetcher);
@@ -192,7 +192,7 @@ TEST_F(ChainLoaderFailure, ACancelBeforeTheLoadIsCleared) {
 
 TEST_F(ChainLoaderFailure, ASeriesFolderThatCannotBeCreatedIsAStoreError) {
   // A regular file takes the root folder's place while the first day is fetched.
-  Gate gate;
+  FetchGate gate;
   ScriptedFetcher fetcher(market(kJan8, 2));
   fetcher.scripts[kJan8].gate = &gate;
   auto loading = load_async(chain_request(kJan8, kJan8 + 1), &fetcher);

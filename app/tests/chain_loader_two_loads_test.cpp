@@ -10,7 +10,7 @@ namespace kestrune {
 namespace {
 
 using testing::chain_request;
-using testing::Gate;
+using testing::FetchGate;
 using testing::kJan8;
 using testing::market;
 using testing::ScriptedFetcher;
@@ -20,7 +20,7 @@ class TwoLoads : public testing::LoaderTest {};
 // The first load is one batch, held at its gate; the second waits for the load lock meanwhile.
 TEST_F(TwoLoads, TheSecondWaitsForTheFirstAndFindsEveryDayCached) {
   const ChainRequest request = chain_request(kJan8, kJan8 + 2);
-  Gate gate;
+  FetchGate gate;
   ScriptedFetcher first(market(kJan8, 3));
   first.parallel = 3;
   first.scripts[kJan8 + 1].gate = &gate;

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 using testing::as_read_back;
 using testing::chain_request;
-using testing::Gate;
+using testing::FetchGate;
 using testing::kJan8;
 using testing::market;
 using testing::ScriptedFetcher;
@@ -260,7 +260,7 @@ TEST_F(DamagedCache, ADaySpoiledDuringTheLoadIsFetchedAgainInThatLoad) {
   };
   for (const auto& c : cases) {
     fill({kJan8, kSpoiled});
-    Gate gate;
+    FetchGate gate;
     ScriptedFetcher fetcher(source);
     fetcher.scripts[kJan8 + 2].gate = &gate;
     auto loading = std::async(std::launch::async, [&] { return load(request, &fetcher); });

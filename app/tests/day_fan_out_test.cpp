@@ -16,7 +16,7 @@ namespace kestrune {
 namespace {
 
 using testing::DayScript;
-using testing::Gate;
+using testing::FetchGate;
 using testing::ScriptedFetcher;
 
 // 2024-10-07 (Monday) to 2024-10-10: four trading days of a small hourly market.
@@ -105,7 +105,7 @@ TEST(DayFanOut, RethrowsTheFirstFaultInJobOrderOnceEveryThreadHasEnded) {
   for (const Case& c : cases) {
     ScriptedFetcher fetcher(small_market());
     for (int position : c.faulting) fetcher.scripts[kMonday + position].fault = true;
-    Gate gate;
+    FetchGate gate;
     fetcher.scripts[kMonday + c.held].gate = &gate;
     std::jthread opener([&] {
       gate.wait_until_reached();
@@ -129,7 +129,7 @@ TEST(DayFanOut, RethrowsTheFirstFaultInJobOrderOnceEveryThreadHasEnded) {
 TEST(DayFanOut, ARefusedThreadIsAFaultRaisedAfterTheStartedThreadsEnded) {
   ScriptedFetcher fetcher(small_market());
   // The first day is held until the second thread has been refused.
-  Gate gate;
+  FetchGate gate;
   fetcher.scripts[kMonday].gate = &gate;
   std::latch refused(1);
   std::jthread opener([&] {

@@ -21,7 +21,7 @@ class ScriptedSources {
  public:
   // The next load takes this fetcher; none: the cache alone. With `release`, the load stops
   // at that gate when it destroys the fetcher, after its loader and before its swap.
-  void lend(ScriptedFetcher* fetcher, Gate* release = nullptr) {
+  void lend(ScriptedFetcher* fetcher, FetchGate* release = nullptr) {
     std::lock_guard guard(lock_);
     lent_.push_back({fetcher, release});
   }
@@ -50,12 +50,12 @@ class ScriptedSources {
  private:
   struct Loan {
     ScriptedFetcher* fetcher = nullptr;
-    Gate* release = nullptr;
+    FetchGate* release = nullptr;
   };
 
   class Lent final : public ChainFetcher {
    public:
-    Lent(ScriptedFetcher& to, Gate* release, std::mutex& load_lock, ScriptedSources& sources)
+    Lent(ScriptedFetcher& to, FetchGate* release, std::mutex& load_lock, ScriptedSources& sources)
         : to_(to), release_(release), load_lock_(load_lock), sources_(sources) {}
     ~Lent() override {
       const bool free = load_lock_.try_lock();
@@ -83,7 +83,7 @@ class ScriptedSources {
 
    private:
     ScriptedFetcher& to_;
-    Gate* release_;
+    FetchGate* release_;
     std::mutex& load_lock_;
     ScriptedSources& sources_;
   };

@@ -24,8 +24,8 @@ using testing::as_read_back;
 using testing::batch_message;
 using testing::chain_request;
 using testing::FakeHost;
+using testing::FetchGate;
 using testing::fill_series;
-using testing::Gate;
 using testing::kJan8;
 using testing::load_args;
 using testing::market;
@@ -57,7 +57,7 @@ class LoadChainCommand : public ::testing::Test {
   ~LoadChainCommand() override { testing::scripted_sources = nullptr; }
 
   std::uint64_t deliver_load(ScriptedFetcher* fetcher, const ChainRequest& request,
-                             std::string_view source = kTheta, Gate* release = nullptr) {
+                             std::string_view source = kTheta, FetchGate* release = nullptr) {
     sources.lend(fetcher, release);
     return host.deliver("load_chain", load_args(source, request));
   }
@@ -151,7 +151,7 @@ TEST_F(LoadChainCommand, ACancelWhileADayIsHeldEndsTheLoadAndTheEarlierChainStay
   const Reply earlier = load(&filler, chain_request(kJan8, kJan8 + 1));
   ASSERT_TRUE(earlier.ok);
   const std::int32_t monday = kJan8 + 7;
-  Gate held;
+  FetchGate held;
   ScriptedFetcher fetcher(market(monday, 5));
   fetcher.scripts[monday + 2].gate = &held;
 
@@ -210,8 +210,8 @@ TEST_F(LoadChainCommand, AnErrorOfTheSourceIsAnsweredUnchangedAndTheEarlierChain
 
 TEST_F(LoadChainCommand, ASecondLoadWaitsForTheFirstPullsNothingAndEndsCurrent) {
   const ChainRequest request = chain_request(kJan8, kJan8);
-  Gate held;
-  Gate second_released;
+  FetchGate held;
+  FetchGate second_released;
   ScriptedFetcher first_source(market(kJan8, 1));
   first_source.scripts[kJan8].gate = &held;
   ScriptedFetcher second_source(market(kJan8, 1));

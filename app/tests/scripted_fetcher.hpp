@@ -23,7 +23,7 @@
 namespace kestrune::testing {
 
 // Holds fetches until the test opens it; the test can wait until one has arrived.
-class Gate {
+class FetchGate {
  public:
   void open() {
     std::lock_guard guard(lock_);
@@ -52,7 +52,7 @@ class Gate {
 struct DayScript {
   std::optional<CommandError> error;
   bool fault = false;  // throws std::runtime_error("fetch fault on day N")
-  Gate* gate = nullptr;
+  FetchGate* gate = nullptr;
   std::latch* meet = nullptr;  // every fetch sharing it waits until all have arrived
   // Answered in place of the market's day (for snapshots of other days, say).
   std::optional<std::vector<ChainSnapshot>> snapshots;

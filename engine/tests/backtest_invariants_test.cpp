@@ -100,7 +100,7 @@ TEST(BacktestInvariants, HoldOverGeneratedStrategiesAndMarkets) {
       const BacktestConfig config = maker.config();
       const auto result = run_backtest(spec, config, market);
       ASSERT_TRUE(result.has_value());
-      SCOPED_TRACE(testing::Message() << "market " << market_seed << " run " << run);
+      SCOPED_TRACE(::testing::Message() << "market " << market_seed << " run " << run);
 
       ASSERT_EQ(result->equity_curve.size(), market.size());
       for (std::size_t i = 0; i < market.size(); ++i) {

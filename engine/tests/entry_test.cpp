@@ -21,8 +21,7 @@ OptionQuote quote(OptionType type, double strike, double price, std::int32_t exp
   return {strike, price, price, expiry, type};
 }
 
-ChainSnapshot snapshot_of(QuoteList quotes, double spot = 5000,
-                          std::uint16_t minute = 575) {
+ChainSnapshot snapshot_of(QuoteList quotes, double spot = 5000, std::uint16_t minute = 575) {
   ChainSnapshot snapshot;
   snapshot.quotes = std::move(quotes);
   snapshot.day = kDay;
@@ -74,8 +73,8 @@ TEST(OpenPositionTest, ExpiryChoice) {
       {4294967295u, {0, 1, 400000}, std::nullopt},
   };
   for (const ExpiryCase& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "dte " << c.dte << " listed " << testing::PrintToString(c.listed));
+    SCOPED_TRACE(::testing::Message()
+                 << "dte " << c.dte << " listed " << ::testing::PrintToString(c.listed));
     QuoteList quotes;
     for (const std::int32_t offset : c.listed)
       quotes.push_back(quote(kPut, 5000, 1, kDay + offset));

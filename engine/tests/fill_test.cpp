@@ -20,7 +20,7 @@ TEST(FillTest, HalfSpreadWithClampedSlippage) {
       {-0.30, -0.10, 0, -0.20, 0},
   };
   for (const FillCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.bid << "/" << c.ask << " slippage " << c.slippage);
+    SCOPED_TRACE(::testing::Message() << c.bid << "/" << c.ask << " slippage " << c.slippage);
     const OptionQuote quote{5000, c.bid, c.ask, 0, OptionType::call};
     EXPECT_NEAR(fill_price(quote, Side::long_, c.slippage), c.long_fill, 1e-12);
     EXPECT_NEAR(fill_price(quote, Side::short_, c.slippage), c.short_fill, 1e-12);

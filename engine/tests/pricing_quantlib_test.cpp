@@ -51,8 +51,8 @@ void for_each_market(Check check) {
 }
 
 std::string describe(OptionType type, const Market& m) {
-  return testing::PrintToString(std::vector<double>{type == OptionType::call ? 0.0 : 1.0, m.spot,
-                                                    m.strike, m.years, m.sigma, m.rate, m.yield});
+  return ::testing::PrintToString(std::vector<double>{type == OptionType::call ? 0.0 : 1.0, m.spot,
+                                                      m.strike, m.years, m.sigma, m.rate, m.yield});
 }
 
 TEST(PricingAgainstQuantLibTest, PricesAndGreeksAgreeWithinTheApproximationsBound) {

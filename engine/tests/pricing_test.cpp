@@ -68,7 +68,7 @@ TEST(PricingTest, DegenerateTimeOrVolatilityGivesUndiscountedIntrinsic) {
       {kPut, 95, -0.5, 0.3, 5, -1}, {kCall, 105, 1, -0.1, 5, 1},
   };
   for (const DegenerateCase& c : cases) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << "spot " << c.spot << " T " << c.years << " sigma " << c.sigma);
     // A high rate shows that nothing is discounted.
     EXPECT_EQ(bs_price(c.type, c.spot, 100, c.years, c.sigma, 0.5, 0.3), c.price);
@@ -210,7 +210,7 @@ TEST(ImpliedVolTest, RoundTripOverAGrid) {
           const double strike = 100 * m;
           const double price = bs_price(type, 100, strike, t, sigma, 0.04, 0.01);
           if (!(price > 0)) continue;
-          SCOPED_TRACE(testing::Message() << "K " << strike << " T " << t << " sigma " << sigma);
+          SCOPED_TRACE(::testing::Message() << "K " << strike << " T " << t << " sigma " << sigma);
           const std::optional<double> solved_sigma =
               implied_vol(type, price, 100, strike, t, 0.04, 0.01);
           ASSERT_TRUE(solved_sigma);

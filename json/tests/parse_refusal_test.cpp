@@ -85,7 +85,7 @@ constexpr Refusal kRefusals[] = {
 
 TEST(JsonParse, RefusesWithMessageAndPosition) {
   for (const Refusal& refusal : kRefusals) {
-    SCOPED_TRACE(testing::Message() << "text: " << refusal.text);
+    SCOPED_TRACE(::testing::Message() << "text: " << refusal.text);
     const auto parsed = parse(refusal.text);
     ASSERT_FALSE(parsed.has_value());
     EXPECT_EQ(parsed.error().message, refusal.message);

@@ -214,7 +214,7 @@ TEST(ThriftReader, RefusesDamagedInput) {
       {bytes({0x05, 0xFF, 0xFF, 0x07, 0x00}), "thrift: integer out of range"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(reading_error(c.input), c.error) << testing::PrintToString(c.input);
+    EXPECT_EQ(reading_error(c.input), c.error) << ::testing::PrintToString(c.input);
   }
 }
 
