@@ -63,8 +63,8 @@ BacktestConfig loaded_run_config(const BacktestConfig& config, bool am_settlemen
 
 std::expected<BacktestResult, CommandError> loaded_backtest_task(const StrategySpec& spec,
                                                                  const LoadedRun& run) {
-  auto result = run_backtest_on_cores(spec, loaded_run_config(spec.config, run.am_settlement),
-                                      *run.snapshots);
+  auto result =
+      run_backtest(spec, loaded_run_config(spec.config, run.am_settlement), *run.snapshots);
   if (!result) return std::unexpected(CommandError::backtest(std::move(result.error())));
   return std::move(*result);
 }

@@ -19,7 +19,7 @@ void run_synthetic_backtest_command(CallContext& context) {
   auto req = context.arg("req", backtest_request_from_json);
   if (!req) return;
   const std::vector<ChainSnapshot> market = generate_synthetic_market(req->synth);
-  auto result = run_backtest_on_cores(req->spec, req->spec.config, market);
+  auto result = run_backtest(req->spec, req->spec.config, market);
   if (!result) return context.reject_value(backtest_error_json(result.error()));
   context.resolve_json(backtest_result_json(*result));
 }

@@ -1,15 +1,16 @@
 // Back-test throughput on generated markets, against a plain pass over the same snapshots
-// (every quote's mid summed) measured in the same run; generation and single back-tests on every
-// core against one thread, in the same run.
+// (every quote's mid summed) measured in the same run; generation on every core against one
+// thread, in the same run.
 //
 //   build/release/bench/backtest_bench --benchmark_repetitions=5
 //   --benchmark_report_aggregates_only=true
 //
 // Counters: bars_per_s; us_per_bar; x_plain_pass, the run's time per bar over the plain pass's
-// time per bar; iv_solves, the implied-volatility solves one run makes (derived from the
-// strategy: every attempt solves one per listed strike of each delta leg's expiry and right;
-// percent sizing chooses the legs once for its trial and its real position). generate/* and
-// on_cores/* run on every core and on one thread in turns (one untimed turn of each, then
+// time per bar; delta_candidates, the quotes one run's choices by delta weigh (derived from the
+// strategy: every attempt weighs each listed strike of each delta leg's expiry and right; percent
+// sizing chooses the legs once for its trial and its real position), of which a run solves the
+// implied volatility only of those that can still be chosen. generate/* runs on every core and
+// on one thread in turns (one untimed turn of each, then
 // several of each, alternating: more for the short runs) and take each side's median, so one slow
 // turn on a shared machine does not move the ratio: x_one_thread, the one-thread median over the
 // every-core median, and one_thread_ms beside it; generate/* also speedup_per_core, that speed-up
@@ -23,7 +24,6 @@
 #include <cstdint>
 #include <functional>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -101,7 +101,7 @@ void plain(benchmark::State& state, const std::vector<ChainSnapshot>& market) {
 }
 
 void backtest(benchmark::State& state, const std::vector<ChainSnapshot>& market,
-              const StrategySpec& spec, double iv_solves) {
+              const StrategySpec& spec, double delta_candidates) {
   const double reference = plain_pass_seconds(market);
   const auto start = Clock::now();
   std::size_t trades = 0;
@@ -117,34 +117,7 @@ void backtest(benchmark::State& state, const std::vector<ChainSnapshot>& market,
   set_throughput(state, market.size(), std::chrono::duration<double>(Clock::now() - start).count(),
                  reference);
   state.counters["trades"] = static_cast<double>(trades);
-  state.counters["iv_solves"] = iv_solves;
-}
-
-double backtest_seconds(const std::vector<ChainSnapshot>& market, const StrategySpec& spec,
-                        std::size_t workers) {
-  const auto start = Clock::now();
-  const auto result = workers == 1 ? run_backtest(spec, spec.config, market)
-                                   : run_backtest_on_cores(spec, spec.config, market, workers);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!result) throw std::runtime_error("the back-test refused to run");
-  benchmark::DoNotOptimize(result->stats.final_equity);
-  return seconds;
-}
-
-// The one-thread side runs alone, as run_backtest does.
-void backtest_on_cores(benchmark::State& state, const std::vector<ChainSnapshot>& market,
-                       const StrategySpec& spec, std::size_t turns) {
-  const std::size_t cores = usable_cores();
-  AlternatingMedians medians;
-  for (auto _ : state) {
-    medians = alternating_medians(
-        turns, [&] { return backtest_seconds(market, spec, cores); },
-        [&] { return backtest_seconds(market, spec, 1); });
-    state.SetIterationTime(medians.first);
-  }
-  const auto [every_core, one_thread] = medians;
-  state.counters["x_one_thread"] = one_thread / every_core;
-  state.counters["one_thread_ms"] = one_thread * 1e3;
+  state.counters["delta_candidates"] = delta_candidates;
 }
 
 // The same market with every bar's quotes in another order, so quote hints keep missing.
@@ -161,13 +134,13 @@ std::uint64_t strikes_listed(const SynthConfig& config) {
 }
 
 // The default strategy opens at its first eligible bar each day and closes the same day, so
-// it makes one attempt a day, each solving the listed strikes of its two delta legs.
-double default_solves(const SynthConfig& config) {
+// it makes one attempt a day, each weighing the listed strikes of its two delta legs.
+double default_candidates(const SynthConfig& config) {
   return static_cast<double>(config.sessions * 2 * strikes_listed(config));
 }
 
 // Refused for capital at every bar from 09:35 to before 15:45: 74 attempts a day.
-double refused_solves(const SynthConfig& config) {
+double refused_candidates(const SynthConfig& config) {
   return static_cast<double>(config.sessions * 74 * 2 * strikes_listed(config));
 }
 
@@ -205,34 +178,24 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("plain_pass/year", plain, std::cref(year_market))
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("backtest/default_strategy/default", backtest,
-                               std::cref(default_market), strategy, default_solves(default_config))
+                               std::cref(default_market), strategy,
+                               default_candidates(default_config))
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("backtest/default_strategy/default_shuffled", backtest,
                                std::cref(default_shuffled), strategy,
-                               default_solves(default_config))
+                               default_candidates(default_config))
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("backtest/percent_of_capital_10/year", backtest,
-                               std::cref(year_market), percent, default_solves(year))
+                               std::cref(year_market), percent, default_candidates(year))
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("backtest/default_strategy/year", backtest, std::cref(year_market),
-                               strategy, default_solves(year))
+                               strategy, default_candidates(year))
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("backtest/every_bar_not_opened/year", backtest,
                                std::cref(year_market), not_opened, 0.0)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("backtest/every_bar_refused/year", backtest, std::cref(year_market),
-                               refused, refused_solves(year))
-      ->Unit(benchmark::kMillisecond);
-
-  benchmark::RegisterBenchmark("on_cores/default_strategy/year", backtest_on_cores,
-                               std::cref(year_market), strategy, 9)
-      ->Iterations(1)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("on_cores/every_bar_refused/year", backtest_on_cores,
-                               std::cref(year_market), refused, 5)
-      ->Iterations(1)
-      ->UseManualTime()
+                               refused, refused_candidates(year))
       ->Unit(benchmark::kMillisecond);
 
   benchmark::RunSpecifiedBenchmarks();

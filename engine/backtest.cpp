@@ -1,17 +1,15 @@
 #include "engine/backtest.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/backtest_stats.hpp"
 #include "engine/entry.hpp"
 #include "engine/exits.hpp"
+#include "engine/run_account.hpp"
 #include "engine/run_rules.hpp"
-#include "engine/solve_ahead.hpp"
 
 namespace kestrune {
 namespace {
@@ -25,15 +23,11 @@ class Run {
         config_(config),
         minutes_(minutes),
         deltas_(deltas),
-        closed_equity_(config.starting_capital) {
+        account_(config.starting_capital) {
     result_.equity_curve.reserve(bars);
   }
 
-  // From the next attempt on, solved deltas are read from `deltas` (the same bits).
-  void read_deltas(const QuoteDeltas* deltas) { deltas_ = deltas; }
-
-  // Whether the bar had an entry attempt.
-  bool visit_bar(std::span<const ChainSnapshot> snapshots, std::size_t i) {
+  void visit_bar(std::span<const ChainSnapshot> snapshots, std::size_t i) {
     const ChainSnapshot& snapshot = snapshots[i];
     if (i > 0 && snapshots[i - 1].day != snapshot.day) previous_close_ = snapshots[i - 1].spot;
     const bool has_next = i + 1 < snapshots.size();
@@ -41,14 +35,12 @@ class Run {
                          previous_close_.value_or(snapshot.spot)};
     rule_exit_this_bar_ = false;
     run_exits(bar);
-    const bool eligible = entry_eligible(snapshot);
-    if (eligible) {
+    if (entry_eligible(snapshot)) {
       attempt(snapshot);
     } else {
-      refusing_ = false;
+      account_.record_no_attempt();
     }
     result_.equity_curve.push_back({{snapshot.day, snapshot.minute}, marked_equity()});
-    return eligible;
   }
 
   BacktestResult finish(const ChainSnapshot& last) {
@@ -58,9 +50,9 @@ class Run {
       record(close_position(std::move(position), last.day, last.minute, std::move(exit)));
     }
     open_.clear();
-    result_.equity_curve.back().equity = closed_equity_;
+    result_.equity_curve.back().equity = account_.closed_equity;
     result_.stats = backtest_stats(result_.trades, result_.equity_curve, config_.starting_capital,
-                                   max_margin_used_, skipped_entries_);
+                                   account_.max_margin_used, account_.skipped_entries);
     return std::move(result_);
   }
 
@@ -75,7 +67,7 @@ class Run {
       }
       OpenPosition position = std::move(open_[p]);
       open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(p));
-      margin_in_use_ -= position.margin;
+      account_.margin_in_use -= position.margin;
       if (is_rule_exit(decision.exit->reason)) rule_exit_this_bar_ = true;
       record(close_position(std::move(position), bar.snapshot.day, bar.snapshot.minute,
                             std::move(*decision.exit)));
@@ -84,28 +76,15 @@ class Run {
 
   bool entry_eligible(const ChainSnapshot& snapshot) const {
     return kestrune::entry_eligible(spec_, minutes_, snapshot,
-                                    {open_.size(), last_entry_day_, rule_exit_this_bar_});
+                                    {open_.size(), account_.last_entry_day, rule_exit_this_bar_});
   }
 
   void attempt(const ChainSnapshot& snapshot) {
-    EntryAttempt attempt =
-        attempt_entry(spec_, config_, snapshot, closed_equity_, margin_in_use_, deltas_);
-    switch (attempt.outcome) {
-      case EntryOutcome::opened:
-        margin_in_use_ += attempt.position->margin;
-        max_margin_used_ = std::fmax(max_margin_used_, margin_in_use_);
-        last_entry_day_ = snapshot.day;
-        open_.push_back(std::move(*attempt.position));
-        refusing_ = false;
-        break;
-      case EntryOutcome::not_opened:
-        refusing_ = false;
-        break;
-      case EntryOutcome::refused_for_capital:
-        if (!refusing_) ++skipped_entries_;
-        refusing_ = true;
-        break;
-    }
+    EntryAttempt attempt = attempt_entry(spec_, config_, snapshot, account_.closed_equity,
+                                         account_.margin_in_use, deltas_);
+    account_.record_entry(attempt.outcome, attempt.position ? &*attempt.position : nullptr,
+                          snapshot.day);
+    if (attempt.position) open_.push_back(std::move(*attempt.position));
   }
 
   // Open positions count at their last mark (at entry value before their first), less their
@@ -116,35 +95,24 @@ class Run {
       const double value = position.last_mark ? position.last_mark->value : position.entry_value;
       open_gain += value - position.entry_value - position.entry_commissions;
     }
-    return closed_equity_ + open_gain;
+    return account_.closed_equity + open_gain;
   }
 
   void record(Trade trade) {
-    closed_equity_ += trade.pnl;
+    account_.closed_equity += trade.pnl;
     result_.trades.push_back(std::move(trade));
   }
 
   const StrategySpec& spec_;
   const BacktestConfig& config_;
   const RunMinutes minutes_;
-  const QuoteDeltas* deltas_;
+  const QuoteDeltas* const deltas_;
   std::vector<OpenPosition> open_;
   BacktestResult result_;
-  double closed_equity_ = 0;
-  double margin_in_use_ = 0;
-  double max_margin_used_ = 0;
-  std::uint64_t skipped_entries_ = 0;
-  bool refusing_ = false;
-  std::optional<std::int32_t> last_entry_day_;
+  RunAccount account_;
   bool rule_exit_this_bar_ = false;
   std::optional<double> previous_close_;
 };
-
-std::size_t helper_count(const StrategySpec& spec, std::size_t max_workers) {
-  if (!SolveAhead::has_work(spec)) return 0;
-  const std::size_t workers = max_workers == 0 ? std::thread::hardware_concurrency() : max_workers;
-  return workers > 1 ? workers - 1 : 0;
-}
 
 }  // namespace
 
@@ -156,26 +124,6 @@ std::expected<BacktestResult, BacktestError> run_backtest(const StrategySpec& sp
   if (!minutes) return std::unexpected(minutes.error());
   Run run(spec, config, *minutes, snapshots.size(), deltas);
   for (std::size_t i = 0; i < snapshots.size(); ++i) run.visit_bar(snapshots, i);
-  return run.finish(snapshots.back());
-}
-
-std::expected<BacktestResult, BacktestError> run_backtest_on_cores(
-    const StrategySpec& spec, const BacktestConfig& config,
-    std::span<const ChainSnapshot> snapshots, std::size_t max_workers) {
-  const auto minutes = check_backtest(spec, snapshots.size());
-  if (!minutes) return std::unexpected(minutes.error());
-  const std::size_t helpers = helper_count(spec, max_workers);
-  if (helpers == 0) return run_backtest(spec, config, snapshots);
-  SolveAhead ahead(spec, snapshots, {minutes->entry, minutes->exit}, helpers);
-  Run run(spec, config, *minutes, snapshots.size(), nullptr);
-  for (std::size_t i = 0; i < snapshots.size(); ++i) {
-    ahead.reached(i);
-    if (run.visit_bar(snapshots, i)) {
-      ahead.attempted(i);
-      run.read_deltas(ahead.deltas());
-    }
-  }
-  ahead.finish();
   return run.finish(snapshots.back());
 }
 

@@ -22,11 +22,4 @@ std::expected<BacktestResult, BacktestError> run_backtest(const StrategySpec& sp
                                                           std::span<const ChainSnapshot> snapshots,
                                                           const QuoteDeltas* deltas = nullptr);
 
-// The same run and the same answer, bit for bit, with up to max_workers - 1 other threads
-// solving the implied volatilities of the coming bars' entry attempts ahead of it (0: every
-// core). A strategy with no leg chosen by delta runs alone.
-std::expected<BacktestResult, BacktestError> run_backtest_on_cores(
-    const StrategySpec& spec, const BacktestConfig& config,
-    std::span<const ChainSnapshot> snapshots, std::size_t max_workers = 0);
-
 }  // namespace kestrune

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/delta_choice.hpp"
 #include "engine/fill.hpp"
 #include "engine/margin.hpp"
 #include "engine/pricing.hpp"
@@ -53,15 +54,23 @@ std::optional<double> strike_distance(const LegSpec& leg, const OptionQuote& quo
     case StrikeMode::offset_pct:
       return std::fabs(quote.strike - (v / 100.0 + 1.0) * snapshot.spot);
     case StrikeMode::delta: {
-      // Candidates have the leg's right, so the quote's delta is the leg's.
-      const std::optional<double> delta = deltas != nullptr
-                                              ? deltas->delta(snapshot, quote, years_to_expiry)
-                                              : quote_delta(quote, snapshot, years_to_expiry);
+      // Only a memo's choice comes here. Candidates have the leg's right, so the quote's delta
+      // is the leg's.
+      const std::optional<double> delta = deltas->delta(snapshot, quote, years_to_expiry);
       if (!delta) return std::nullopt;
       return std::fabs(std::fabs(*delta) - std::fabs(v));
     }
   }
   return std::nullopt;
+}
+
+std::vector<const OptionQuote*> delta_candidates(const ChainSnapshot& snapshot, std::int32_t expiry,
+                                                 OptionType right) {
+  std::vector<const OptionQuote*> candidates;
+  for (const OptionQuote& quote : snapshot.quotes) {
+    if (quote.expiry == expiry && quote.right == right) candidates.push_back(&quote);
+  }
+  return candidates;
 }
 
 // The quote a leg is opened on, or none when the leg cannot be built at this bar.
@@ -74,7 +83,12 @@ const OptionQuote* choose_quote(const StrategySpec& spec, const LegSpec& leg,
   if (leg.strike.mode == StrikeMode::delta) {
     years_to_expiry = delta_years(*expiry, snapshot);
     if (years_to_expiry == 0) return nullptr;
-    if (deltas != nullptr) deltas->solve_group(snapshot, *expiry, leg.option_type, years_to_expiry);
+    // A memo shares every candidate's solve between runs; a run alone solves only contenders.
+    if (deltas == nullptr) {
+      return choose_by_delta(delta_candidates(snapshot, *expiry, leg.option_type), snapshot,
+                             years_to_expiry, leg.strike.value);
+    }
+    deltas->solve_group(snapshot, *expiry, leg.option_type, years_to_expiry);
   }
   const OptionQuote* chosen = nullptr;
   double chosen_distance = 0;
@@ -99,17 +113,6 @@ bool meets_dte_exit_at_once(const ExitSpec& exit, const OpenPosition& position) 
 }
 
 }  // namespace
-
-std::optional<DeltaGroup> delta_group(const StrategySpec& spec, const LegSpec& leg,
-                                      const ChainSnapshot& snapshot) {
-  if (leg.strike.mode != StrikeMode::delta) return std::nullopt;
-  const std::optional<std::int32_t> expiry =
-      choose_expiry(snapshot, leg.dte_override.value_or(spec.entry.dte));
-  if (!expiry) return std::nullopt;
-  const double years_to_expiry = delta_years(*expiry, snapshot);
-  if (years_to_expiry == 0) return std::nullopt;
-  return DeltaGroup{*expiry, leg.option_type, years_to_expiry};
-}
 
 // One chosen quote per leg. The choices do not depend on the number of contracts, so percent
 // sizing makes them once for the trial and the real position.

@@ -21,16 +21,6 @@ std::optional<OpenPosition> open_position(const StrategySpec& spec, const Backte
                                           const ChainSnapshot& snapshot, std::uint32_t contracts,
                                           const QuoteDeltas* deltas = nullptr);
 
-// The quotes whose deltas choosing `leg` at `snapshot` solves: those of one expiry and the leg's
-// right, at that expiry's time left. None when the leg is not chosen by delta there.
-struct DeltaGroup {
-  std::int32_t expiry = 0;
-  OptionType right = OptionType::call;
-  double years_to_expiry = 0;
-};
-std::optional<DeltaGroup> delta_group(const StrategySpec& spec, const LegSpec& leg,
-                                      const ChainSnapshot& snapshot);
-
 // One chosen quote per leg of `spec` at `snapshot`, or none when a leg cannot be built there.
 // The choice reads only the legs and the entry DTE, and not the number of contracts.
 std::optional<std::vector<const OptionQuote*>> entry_quotes(const StrategySpec& spec,

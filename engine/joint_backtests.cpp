@@ -1,7 +1,6 @@
 #include "engine/joint_backtests.hpp"
 
 #include <bit>
-#include <cmath>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "engine/backtest_stats.hpp"
 #include "engine/entry.hpp"
 #include "engine/exits.hpp"
+#include "engine/run_account.hpp"
 #include "engine/run_rules.hpp"
 
 namespace kestrune {
@@ -153,7 +153,7 @@ class JointRun {
       : spec_(spec),
         config_(config),
         minutes_(minutes),
-        closed_equity_(config.starting_capital),
+        account_(config.starting_capital),
         fold_(config.starting_capital) {}
 
   void visit_bar(std::size_t bar, const BarContext& context, PositionBook& book) {
@@ -169,17 +169,17 @@ class JointRun {
         continue;
       }
       open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(p));
-      margin_in_use_ -= position.margin;
+      account_.margin_in_use -= position.margin;
       if (is_rule_exit(verdict.reason)) rule_exit_this_bar = true;
       record(trade_pnl(position, verdict.exit_value, verdict.exit_commissions));
       book.release(id);
     }
     const ChainSnapshot& snapshot = context.snapshot;
     if (entry_eligible(spec_, minutes_, snapshot,
-                       {open_.size(), last_entry_day_, rule_exit_this_bar})) {
+                       {open_.size(), account_.last_entry_day, rule_exit_this_bar})) {
       attempt(bar, snapshot, book);
     } else {
-      refusing_ = false;
+      account_.record_no_attempt();
     }
     double open_gain = 0;
     for (const PositionId id : open_) {
@@ -187,7 +187,7 @@ class JointRun {
       open_gain += book.held_value(id, bar) - position.entry_value - position.entry_commissions;
     }
     if (pending_) fold_.add_equity(*pending_);
-    pending_ = EquityPoint{{snapshot.day, snapshot.minute}, closed_equity_ + open_gain};
+    pending_ = EquityPoint{{snapshot.day, snapshot.minute}, account_.closed_equity + open_gain};
   }
 
   BacktestStats finish(const ChainSnapshot& last, double settle_spot, PositionBook& book) {
@@ -197,9 +197,9 @@ class JointRun {
       book.release(id);
     }
     open_.clear();
-    pending_->equity = closed_equity_;
+    pending_->equity = account_.closed_equity;
     fold_.add_equity(*pending_);
-    return fold_.finish(max_margin_used_, skipped_entries_);
+    return fold_.finish(account_.max_margin_used, account_.skipped_entries);
   }
 
  private:
@@ -211,29 +211,17 @@ class JointRun {
         opened = book.entry_position(bar, contracts);
         return opened == kNoPosition ? nullptr : &book.position(opened);
       };
-      choice = size_and_check_entry(spec_, closed_equity_, margin_in_use_, build);
+      choice = size_and_check_entry(spec_, account_.closed_equity, account_.margin_in_use, build);
     }
-    switch (choice.outcome) {
-      case EntryOutcome::opened:
-        book.hold(opened);
-        open_.push_back(opened);
-        margin_in_use_ += choice.position->margin;
-        max_margin_used_ = std::fmax(max_margin_used_, margin_in_use_);
-        last_entry_day_ = snapshot.day;
-        refusing_ = false;
-        break;
-      case EntryOutcome::not_opened:
-        refusing_ = false;
-        break;
-      case EntryOutcome::refused_for_capital:
-        if (!refusing_) ++skipped_entries_;
-        refusing_ = true;
-        break;
+    account_.record_entry(choice.outcome, choice.position, snapshot.day);
+    if (choice.outcome == EntryOutcome::opened) {
+      book.hold(opened);
+      open_.push_back(opened);
     }
   }
 
   void record(double pnl) {
-    closed_equity_ += pnl;
+    account_.closed_equity += pnl;
     fold_.add_trade(pnl);
   }
 
@@ -241,12 +229,7 @@ class JointRun {
   const BacktestConfig& config_;
   RunMinutes minutes_;
   std::vector<PositionId> open_;
-  double closed_equity_ = 0;
-  double margin_in_use_ = 0;
-  double max_margin_used_ = 0;
-  std::uint64_t skipped_entries_ = 0;
-  bool refusing_ = false;
-  std::optional<std::int32_t> last_entry_day_;
+  RunAccount account_;
   StatsFold fold_;
   std::optional<EquityPoint> pending_;
 };

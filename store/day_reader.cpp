@@ -147,7 +147,8 @@ class DayFileReader {
     return {};
   }
 
-  // One snapshot for every counted minute, in minute order, with room for its quotes.
+  // One snapshot for every counted minute, in minute order, with room for its quotes: filled
+  // with placeholders to be overwritten when every counted row is kept, reserved otherwise.
   std::vector<ChainSnapshot> make_snapshots() {
     std::vector<ChainSnapshot> snapshots;
     index_.fill(-1);
@@ -160,7 +161,17 @@ class DayFileReader {
       s.spot = std::numeric_limits<double>::quiet_NaN();
       s.rate = request_.rate;
       s.dividend_yield = request_.dividend_yield;
-      s.quotes.reserve(counts_[m]);
+      if (cut_.active) {
+        s.quotes.reserve(counts_[m]);
+      } else {
+        s.quotes.resize(counts_[m]);
+      }
+    }
+    room_.clear();
+    if (!cut_.active) {
+      for (ChainSnapshot& s : snapshots) {
+        room_.push_back({s.quotes.data(), s.quotes.data() + s.quotes.size()});
+      }
     }
     return snapshots;
   }
@@ -193,6 +204,13 @@ class DayFileReader {
     for (std::size_t g = 0; g < open_.footer.metadata.row_groups.size(); ++g) {
       if (auto group = fill_group(g, *columns, snapshots); !group) return group;
     }
+    // A file changed in place may hold fewer rows than counted.
+    if (!cut_.active) {
+      for (std::size_t i = 0; i < snapshots.size(); ++i) {
+        QuoteList& quotes = snapshots[i].quotes;
+        quotes.resize(static_cast<std::size_t>(room_[i].next - quotes.data()));
+      }
+    }
     return {};
   }
 
@@ -221,17 +239,67 @@ class DayFileReader {
     if (!prices) return std::unexpected(prices.error());
     const auto [bids, asks] = *prices;
 
+    const GroupRows group{minutes->data(), expiries->data(), strikes->data(), calls->data(),
+                          spots->data(),   bids.data(),      asks.data()};
+    if (cut_.active) {
+      append_rows(group, n, snapshots);
+      return {};
+    }
+    return place_rows(group, n, snapshots);
+  }
+
+  // The decoded columns of one group, row by row.
+  struct GroupRows {
+    const std::int32_t* minutes;
+    const std::int32_t* expiries;
+    const double* strikes;
+    const std::uint8_t* calls;
+    const double* spots;
+    const double* bids;
+    const double* asks;
+
+    OptionQuote quote(std::size_t i) const {
+      return {strikes[i], bids[i], asks[i], expiries[i],
+              calls[i] != 0 ? OptionType::call : OptionType::put};
+    }
+  };
+
+  // The snapshot a row goes to, or -1: no time of day, or not counted.
+  std::int32_t snapshot_of(std::int32_t minute) const {
+    if (minute < 0 || static_cast<std::size_t>(minute) >= kMinutesPerDay) return -1;
+    return index_[static_cast<std::size_t>(minute)];
+  }
+
+  // Uncut, every counted row is kept: each goes straight into its place in its minute's list,
+  // sized by the count, with no per-row growth check.
+  std::expected<void, StoreError> place_rows(const GroupRows& r, std::size_t n,
+                                             std::vector<ChainSnapshot>& snapshots) {
     for (std::size_t i = 0; i < n; ++i) {
-      const std::int32_t m = (*minutes)[i];
-      if (m < 0 || static_cast<std::size_t>(m) >= kMinutesPerDay) continue;
-      const std::int32_t at = index_[static_cast<std::size_t>(m)];
-      if (at < 0 || cut_.beyond_expiry((*expiries)[i])) continue;
-      ChainSnapshot& s = snapshots[static_cast<std::size_t>(at)];
-      if (s.quotes.empty()) s.spot = (*spots)[i];
-      s.quotes.push_back(OptionQuote{(*strikes)[i], bids[i], asks[i], (*expiries)[i],
-                                     (*calls)[i] != 0 ? OptionType::call : OptionType::put});
+      const std::int32_t at = snapshot_of(r.minutes[i]);
+      if (at < 0) continue;
+      const auto a = static_cast<std::size_t>(at);
+      Room& room = room_[a];
+      // Only a file changed in place between the passes holds more rows than counted.
+      if (room.next == room.end) {
+        damaged_ = true;
+        return std::unexpected(format_error("the rows changed while the file was read"));
+      }
+      if (room.next == snapshots[a].quotes.data()) snapshots[a].spot = r.spots[i];
+      *room.next++ = r.quote(i);
     }
     return {};
+  }
+
+  // Cut, rows beyond the expiry limit were counted too: the lists are only reserved, so the
+  // room those rows would have taken is never touched.
+  void append_rows(const GroupRows& r, std::size_t n, std::vector<ChainSnapshot>& snapshots) const {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int32_t at = snapshot_of(r.minutes[i]);
+      if (at < 0 || cut_.beyond_expiry(r.expiries[i])) continue;
+      ChainSnapshot& s = snapshots[static_cast<std::size_t>(at)];
+      if (s.quotes.empty()) s.spot = r.spots[i];
+      s.quotes.push_back(r.quote(i));
+    }
   }
 
   // bids and asks as prices: scaled integers divided by the scale (the ask stored as its
@@ -273,6 +341,12 @@ class DayFileReader {
   Cut cut_;
   std::array<std::uint64_t, kMinutesPerDay> counts_{};
   std::array<std::int32_t, kMinutesPerDay> index_{};
+  // Per snapshot: where its next quote goes, and the end of its counted room.
+  struct Room {
+    OptionQuote* next;
+    OptionQuote* end;
+  };
+  std::vector<Room> room_;
   bool damaged_ = false;
 };
 
