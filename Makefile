@@ -1,5 +1,7 @@
 # Two entry points: `make run` starts the application, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
+# A browser test waits on its page about half its time, so the release tests run two to a core.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 # The sanitizer presets build only the programs their ctest label runs: the rest of the tree
 # (benches, window, fakes' programs) would double a two-core run for no test.
 UNIT_TEST_PROGRAMS = kestrune_json_tests kestrune_engine_tests kestrune_feed_tests \
@@ -22,7 +24,7 @@ run: deps
 test: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
-	ctest --preset release -j $(JOBS)
+	ctest --preset release -j $(TEST_JOBS)
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS) --target $(UNIT_TEST_PROGRAMS)
 	ctest --preset asan -j $(JOBS)

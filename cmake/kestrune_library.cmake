@@ -44,7 +44,7 @@ function(kestrune_discover_tests target)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
 endfunction()
 
-# The sanitizer presets build in unity batches (CMAKE_UNITY_BUILD): most of a file's compile time
+# Every preset builds in unity batches (CMAKE_UNITY_BUILD): most of a file's compile time
 # is its headers. Files whose helpers in unnamed namespaces share names with another file's are
 # compiled alone.
 function(kestrune_compile_alone)
