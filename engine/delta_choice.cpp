@@ -27,11 +27,8 @@
 namespace kestrune {
 namespace {
 
-constexpr double kMinSigma = 0.0001;
-constexpr double kMaxSigma = 5.0;
 constexpr double kNormalError = 1e-7;
 constexpr double kDeltaError = 3e-7;
-constexpr double kSolverTolerance = 1e-8;
 constexpr double kMaxDensity = 0.4;  // the normal density's peak, rounded up
 constexpr double kRoundingSlack = 1e-11;
 // Probes sit this far inside the sigma where d1 meets a threshold, so rounding keeps them there.
@@ -119,7 +116,7 @@ bool screenable(const Candidate& c) {
 double price_slack(const Group& g, double strike) {
   const double normal_error = kNormalError * (g.spot * g.dq + strike * g.dr);
   const double max_vega = g.spot * g.dq * kMaxDensity * g.sqrt_t;
-  return 4 * normal_error + 3 * kSolverTolerance * max_vega + kRoundingSlack;
+  return 4 * normal_error + 3 * kImpliedVolTolerance * max_vega + kRoundingSlack;
 }
 
 // Candidates whose d1 is at most `low` or at least `high` lie farther than `best` from the
@@ -203,14 +200,14 @@ bool loses_below(const Group& g, const Candidate& c, double t, double best) {
   const double root = std::sqrt(disc);
   const double from = (t - root) / g.sqrt_t;
   const double to = (t + root) / g.sqrt_t;
-  if (to <= kMinSigma || from >= kMaxSigma) return false;
-  double lower = kMinSigma;
-  double upper = kMaxSigma;
-  if (from > kMinSigma) {
+  if (to <= kImpliedVolMin || from >= kImpliedVolMax) return false;
+  double lower = kImpliedVolMin;
+  double upper = kImpliedVolMax;
+  if (from > kImpliedVolMin) {
     lower = from * (1 + kProbeInset);
     if (!proven_above(g, c, lower)) return false;
   }
-  if (to < kMaxSigma) {
+  if (to < kImpliedVolMax) {
     upper = to * (1 - kProbeInset);
     if (!proven_below(g, c, upper)) return false;
   }
@@ -221,26 +218,26 @@ bool loses_below(const Group& g, const Candidate& c, double t, double best) {
 // of d1's lowest point the reference volatility is on.
 bool loses_above(const Group& g, const Candidate& c, double t, double best, double sigma_ref) {
   const double disc = t * t - 2 * c.drift;
-  if (!(disc >= 0)) return interval_loses(g, c, kMinSigma, kMaxSigma, best);
+  if (!(disc >= 0)) return interval_loses(g, c, kImpliedVolMin, kImpliedVolMax, best);
   const double root = std::sqrt(disc);
   const double below = (t - root) / g.sqrt_t;
   const double above = (t + root) / g.sqrt_t;
   if (below > 0 && sigma_ref * g.sqrt_t <= std::sqrt(std::fmax(2 * c.drift, 0.0))) {
-    if (below <= kMinSigma) return false;
-    double upper = kMaxSigma;
-    if (below < kMaxSigma) {
+    if (below <= kImpliedVolMin) return false;
+    double upper = kImpliedVolMax;
+    if (below < kImpliedVolMax) {
       upper = below * (1 - kProbeInset);
       if (!proven_below(g, c, upper)) return false;
     }
-    return interval_loses(g, c, kMinSigma, upper, best);
+    return interval_loses(g, c, kImpliedVolMin, upper, best);
   }
-  if (above >= kMaxSigma) return false;
-  double lower = kMinSigma;
-  if (above > kMinSigma) {
+  if (above >= kImpliedVolMax) return false;
+  double lower = kImpliedVolMin;
+  if (above > kImpliedVolMin) {
     lower = above * (1 + kProbeInset);
     if (!proven_above(g, c, lower)) return false;
   }
-  return interval_loses(g, c, lower, kMaxSigma, best);
+  return interval_loses(g, c, lower, kImpliedVolMax, best);
 }
 
 bool screened_out(const Group& g, const Candidate& c, const Thresholds& t, double best,

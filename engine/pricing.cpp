@@ -7,9 +7,6 @@
 namespace kestrune {
 namespace {
 
-constexpr double kMinSigma = 0.0001;
-constexpr double kMaxSigma = 5.0;
-constexpr double kTolerance = 1e-8;
 constexpr double kBracketSlack = 1e-12;
 constexpr double kMinNewtonVega = 1e-10;
 constexpr int kNewtonSteps = 100;
@@ -140,27 +137,27 @@ std::optional<double> implied_vol(OptionType option_type, double price, double s
   if (!(price > 0) || !(years_to_expiry > 0)) return std::nullopt;
   const Contract c = contract_of(spot, strike, years_to_expiry, rate, dividend_yield);
   const auto price_at = [&](double sigma) { return price_from(option_type, c, terms(c, sigma)); };
-  const double low = price_at(kMinSigma);
-  const double high = price_at(kMaxSigma);
+  const double low = price_at(kImpliedVolMin);
+  const double high = price_at(kImpliedVolMax);
   if (price < low - kBracketSlack || price > high + kBracketSlack) return std::nullopt;
 
   double sigma = 0.5;
   for (int step = 0; step < kNewtonSteps; ++step) {
     const Terms t = terms(c, sigma);
     const double diff = price_from(option_type, c, t) - price;
-    if (std::fabs(diff) < kTolerance) return sigma;
+    if (std::fabs(diff) < kImpliedVolTolerance) return sigma;
     const double vega = vega_from(c, normal_pdf(t.d1));
     if (vega < kMinNewtonVega) break;
     const double next = sigma - diff / vega;
-    if (!(next >= kMinSigma && next <= kMaxSigma)) break;
-    if (std::fabs(next - sigma) < kTolerance) return next;
+    if (!(next >= kImpliedVolMin && next <= kImpliedVolMax)) break;
+    if (std::fabs(next - sigma) < kImpliedVolTolerance) return next;
     sigma = next;
   }
 
   // Bisection. The midpoints of both halves are priced alongside the midpoint, so two steps cost
   // about one evaluation's latency; the answers are those of plain one-step bisection.
-  double lo = kMinSigma;
-  double hi = kMaxSigma;
+  double lo = kImpliedVolMin;
+  double hi = kImpliedVolMax;
   int step = 0;
   while (step < kBisectionSteps) {
     const double mid = (hi + lo) * 0.5;
@@ -169,8 +166,8 @@ std::optional<double> implied_vol(OptionType option_type, double price, double s
     const double f = price_at(mid) - price;
     const double f_below = price_at(below) - price;
     const double f_above = price_at(above) - price;
-    if (std::fabs(f) < kTolerance) return mid;
-    if (hi - lo < kTolerance) return mid;
+    if (std::fabs(f) < kImpliedVolTolerance) return mid;
+    if (hi - lo < kImpliedVolTolerance) return mid;
     if (f > 0) {
       hi = mid;
     } else {
@@ -179,8 +176,8 @@ std::optional<double> implied_vol(OptionType option_type, double price, double s
     if (++step == kBisectionSteps) break;
     const double next_mid = f > 0 ? below : above;
     const double next_f = f > 0 ? f_below : f_above;
-    if (std::fabs(next_f) < kTolerance) return next_mid;
-    if (hi - lo < kTolerance) return next_mid;
+    if (std::fabs(next_f) < kImpliedVolTolerance) return next_mid;
+    if (hi - lo < kImpliedVolTolerance) return next_mid;
     if (next_f > 0) {
       hi = next_mid;
     } else {

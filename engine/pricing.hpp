@@ -46,6 +46,11 @@ struct CallPutPrices {
 // two evaluations of erf: a generated market prices every strike both ways.
 CallPutPrices bs_call_put(double spot, double strike, const ExpiryTerms& terms, double sigma);
 
+// implied_vol's search range and stopping tolerance; the delta choice's screening rests on them.
+inline constexpr double kImpliedVolMin = 0.0001;
+inline constexpr double kImpliedVolMax = 5.0;
+inline constexpr double kImpliedVolTolerance = 1e-8;
+
 // The volatility in [0.0001, 5.0] that reproduces `price`, or none when no volatility there fits.
 std::optional<double> implied_vol(OptionType option_type, double price, double spot, double strike,
                                   double years_to_expiry, double rate, double dividend_yield);
