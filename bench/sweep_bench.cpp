@@ -4,7 +4,7 @@
 //   build/release/bench/sweep_bench
 //
 // Each benchmark runs its sweep on every core and on one worker in turns (one untimed turn of
-// each, then several of each, alternating: more for the short sweeps) and takes each side's median,
+// each, then 31 of each, alternating) and takes each side's median,
 // so one slow turn on a shared machine does not move the ratio. Counters: runs_per_s on every core
 // and on one worker; x_one_worker, the one-worker median over the every-core median (the speed-up);
 // efficiency, that speed-up over the cores; s_per_10000_runs, the every-core time scaled to the
@@ -111,13 +111,13 @@ void default_sweep_bench(benchmark::State& state) {
 }
 
 void grid_100x100_bench(benchmark::State& state) {
-  every_core_against_one(state, leg_by_stop_sweep(100), default_market(), 9);
+  every_core_against_one(state, leg_by_stop_sweep(100), default_market(), 31);
 }
 
 // A 10,000-point sweep of the year market takes minutes on one worker; 100 points of the same
 // ranges give its rate, and s_per_10000_runs the projection.
 void year_grid_10x10_bench(benchmark::State& state) {
-  every_core_against_one(state, leg_by_stop_sweep(10), year_market(), 9);
+  every_core_against_one(state, leg_by_stop_sweep(10), year_market(), 31);
 }
 
 BENCHMARK(default_sweep_bench)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
