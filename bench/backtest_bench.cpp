@@ -10,12 +10,12 @@
 // strategy: every attempt weighs each listed strike of each delta leg's expiry and right; percent
 // sizing chooses the legs once for its trial and its real position), of which a run solves the
 // implied volatility only of those that can still be chosen. generate/* runs on every core and
-// on one thread in turns (one untimed turn of each, then
-// several of each, alternating: more for the short runs) and take each side's median, so one slow
-// turn on a shared machine does not move the ratio: x_one_thread, the one-thread median over the
-// every-core median, and one_thread_ms beside it; generate/* also speedup_per_core, that speed-up
-// over the cores this process may run on (taskset), which the every-core side uses as its workers,
-// and cores.
+// on one thread in turns (one untimed turn of each, then several of each, alternating: more for
+// the short runs; the one thread on each core in turn) and takes each side's median, so one slow
+// turn or one slow core on a shared machine does not move the ratio: x_one_thread, the one-thread
+// median over the every-core median, and one_thread_ms beside it; generate/* also
+// speedup_per_core, that speed-up over the cores this process may run on (taskset), which the
+// every-core side uses as its workers, and cores.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/alternating_medians.hpp"
+#include "bench/one_core_turns.hpp"
 #include "bench/usable_cores.hpp"
 #include "bench/year_market.hpp"
 #include "engine/backtest.hpp"
@@ -79,11 +80,12 @@ double generate_seconds(const SynthConfig& config, std::size_t workers, std::siz
 void generate(benchmark::State& state, const SynthConfig& config, std::size_t turns) {
   const std::size_t cores = usable_cores();
   std::size_t bars = 0;
+  OneCoreTurns one_core;
   AlternatingMedians medians;
   for (auto _ : state) {
     medians = alternating_medians(
         turns, [&] { return generate_seconds(config, cores, bars); },
-        [&] { return generate_seconds(config, 1, bars); });
+        [&] { return one_core.on_next_core([&] { return generate_seconds(config, 1, bars); }); });
     state.SetIterationTime(medians.first);
   }
   const auto [every_core, one_thread] = medians;

@@ -4,9 +4,10 @@
 //   build/release/bench/sweep_bench
 //
 // Each benchmark runs its sweep on every core and on one worker in turns (one untimed turn of
-// each, then 31 of each, alternating) and takes each side's median,
-// so one slow turn on a shared machine does not move the ratio. Counters: runs_per_s on every core
-// and on one worker; x_one_worker, the one-worker median over the every-core median (the speed-up);
+// each, then 31 of each, or 101 for the default sweep's few milliseconds; alternating, the one
+// worker on each core in turn) and takes each side's median, so neither one slow turn nor one
+// slow core of a shared machine moves the ratio. Counters: runs_per_s on every core and on one
+// worker; x_one_worker, the one-worker median over the every-core median (the speed-up);
 // efficiency, that speed-up over the cores; s_per_10000_runs, the every-core time scaled to the
 // largest grid a sweep allows; cores, those this process may run on (taskset), the every-core
 // side's workers.
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "bench/alternating_medians.hpp"
+#include "bench/one_core_turns.hpp"
 #include "bench/usable_cores.hpp"
 #include "bench/year_market.hpp"
 #include "engine/default_strategy.hpp"
@@ -88,11 +90,12 @@ std::uint64_t grid_points(const SweepSpec& spec) {
 void every_core_against_one(benchmark::State& state, const SweepSpec& spec,
                             const std::vector<ChainSnapshot>& market, std::size_t turns) {
   const std::size_t cores = usable_cores();
+  OneCoreTurns one_core;
   AlternatingMedians medians;
   for (auto _ : state) {
     medians = alternating_medians(
         turns, [&] { return sweep_seconds(spec, market, cores); },
-        [&] { return sweep_seconds(spec, market, 1); });
+        [&] { return one_core.on_next_core([&] { return sweep_seconds(spec, market, 1); }); });
     state.SetIterationTime(medians.first);
   }
   const auto [every_core, one_worker] = medians;
@@ -107,7 +110,7 @@ void every_core_against_one(benchmark::State& state, const SweepSpec& spec,
 }
 
 void default_sweep_bench(benchmark::State& state) {
-  every_core_against_one(state, default_sweep(), default_market(), 31);
+  every_core_against_one(state, default_sweep(), default_market(), 101);
 }
 
 void grid_100x100_bench(benchmark::State& state) {
