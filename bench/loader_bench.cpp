@@ -148,11 +148,15 @@ void warm_year_load() {
   };
   testing::FakeHost host(folder.path());
   const json::Value args = cache_load_args(request);
+  // The command frees the chain it replaces after answering, on its pool thread: an untimed
+  // read after it lets that finish, or whatever is timed next shares the machine with it (and
+  // read 20-30 % slower).
   const auto time_command = [&] {
     const auto start = Clock::now();
     const testing::Reply reply = host.call("load_chain", args);
     const double seconds = seconds_since(start);
     if (!reply.ok) throw std::runtime_error("load_chain failed");
+    time_reader();
     return seconds;
   };
   time_loader();
