@@ -10,12 +10,13 @@
 // strategy: every attempt weighs each listed strike of each delta leg's expiry and right; percent
 // sizing chooses the legs once for its trial and its real position), of which a run solves the
 // implied volatility only of those that can still be chosen. generate/* runs on every core and
-// on one thread in turns (one untimed turn of each, then several of each, alternating: more for
-// the short runs; the one thread on each core in turn) and takes each side's median, so one slow
-// turn or one slow core on a shared machine does not move the ratio: x_one_thread, the one-thread
-// median over the every-core median, and one_thread_ms beside it; generate/* also
-// speedup_per_core, that speed-up over the cores this process may run on (taskset), which the
-// every-core side uses as its workers, and cores.
+// on one thread in turns (one untimed turn of each, then 4 of each per core, 3 for the year;
+// alternating, the one thread on each core in turn) and takes each side's median, so one slow
+// turn on a shared machine does not move the ratio: x_one_thread, the one-thread median over
+// the every-core median, and one_thread_ms beside it; speedup_per_core, the every-core median
+// against what the cores would take with nothing lost (each core's own one-thread median, their
+// rates added), so it does not move with which cores the host slows for a while; and cores,
+// those this process may run on (taskset), which the every-core side uses as its workers.
 
 #include <benchmark/benchmark.h>
 
@@ -77,14 +78,14 @@ double generate_seconds(const SynthConfig& config, std::size_t workers, std::siz
   return seconds;
 }
 
-void generate(benchmark::State& state, const SynthConfig& config, std::size_t turns) {
+void generate(benchmark::State& state, const SynthConfig& config, std::size_t turns_per_core) {
   const std::size_t cores = usable_cores();
   std::size_t bars = 0;
   OneCoreTurns one_core;
   AlternatingMedians medians;
   for (auto _ : state) {
     medians = alternating_medians(
-        turns, [&] { return generate_seconds(config, cores, bars); },
+        turns_per_core * cores, [&] { return generate_seconds(config, cores, bars); },
         [&] { return one_core.on_next_core([&] { return generate_seconds(config, 1, bars); }); });
     state.SetIterationTime(medians.first);
   }
@@ -93,7 +94,7 @@ void generate(benchmark::State& state, const SynthConfig& config, std::size_t tu
   set_throughput(state, bars, every_core * static_cast<double>(state.iterations()), reference);
   const double speed_up = one_thread / every_core;
   state.counters["x_one_thread"] = speed_up;
-  state.counters["speedup_per_core"] = speed_up / static_cast<double>(cores);
+  state.counters["speedup_per_core"] = one_core.every_core_ideal_seconds() / every_core;
   state.counters["one_thread_ms"] = one_thread * 1e3;
   state.counters["cores"] = static_cast<double>(cores);
 }
@@ -167,11 +168,11 @@ int main(int argc, char** argv) {
   StrategySpec refused = strategy;
   refused.config.starting_capital = 1000;
 
-  benchmark::RegisterBenchmark("generate/default", generate, default_config, 31)
+  benchmark::RegisterBenchmark("generate/default", generate, default_config, 4)
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("generate/year", generate, year, 7)
+  benchmark::RegisterBenchmark("generate/year", generate, year, 3)
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);

@@ -4,13 +4,14 @@
 //   build/release/bench/sweep_bench
 //
 // Each benchmark runs its sweep on every core and on one worker in turns (one untimed turn of
-// each, then 31 of each, or 101 for the default sweep's few milliseconds; alternating, the one
-// worker on each core in turn) and takes each side's median, so neither one slow turn nor one
-// slow core of a shared machine moves the ratio. Counters: runs_per_s on every core and on one
-// worker; x_one_worker, the one-worker median over the every-core median (the speed-up);
-// efficiency, that speed-up over the cores; s_per_10000_runs, the every-core time scaled to the
-// largest grid a sweep allows; cores, those this process may run on (taskset), the every-core
-// side's workers.
+// each, then 4 of each per core, 12 for the default sweep's few milliseconds; alternating, the
+// one worker on each core in turn) and takes each side's median, so one slow turn on a shared
+// machine does not move the ratio. Counters: runs_per_s on every core and on one worker;
+// x_one_worker, the one-worker median over the every-core median (the speed-up); efficiency,
+// the every-core median against what the cores would take with nothing lost (each core's own
+// one-worker median, their rates added), so it does not move with which cores the host slows
+// for a while; s_per_10000_runs, the every-core time scaled to the largest grid a sweep allows;
+// cores, those this process may run on (taskset), the every-core side's workers.
 
 #include <benchmark/benchmark.h>
 
@@ -88,13 +89,13 @@ std::uint64_t grid_points(const SweepSpec& spec) {
 }
 
 void every_core_against_one(benchmark::State& state, const SweepSpec& spec,
-                            const std::vector<ChainSnapshot>& market, std::size_t turns) {
+                            const std::vector<ChainSnapshot>& market, std::size_t turns_per_core) {
   const std::size_t cores = usable_cores();
   OneCoreTurns one_core;
   AlternatingMedians medians;
   for (auto _ : state) {
     medians = alternating_medians(
-        turns, [&] { return sweep_seconds(spec, market, cores); },
+        turns_per_core * cores, [&] { return sweep_seconds(spec, market, cores); },
         [&] { return one_core.on_next_core([&] { return sweep_seconds(spec, market, 1); }); });
     state.SetIterationTime(medians.first);
   }
@@ -104,23 +105,23 @@ void every_core_against_one(benchmark::State& state, const SweepSpec& spec,
   state.counters["runs_per_s"] = runs / every_core;
   state.counters["runs_per_s_one_worker"] = runs / one_worker;
   state.counters["x_one_worker"] = speed_up;
-  state.counters["efficiency"] = speed_up / static_cast<double>(cores);
+  state.counters["efficiency"] = one_core.every_core_ideal_seconds() / every_core;
   state.counters["s_per_10000_runs"] = every_core / runs * 10000;
   state.counters["cores"] = static_cast<double>(cores);
 }
 
 void default_sweep_bench(benchmark::State& state) {
-  every_core_against_one(state, default_sweep(), default_market(), 101);
+  every_core_against_one(state, default_sweep(), default_market(), 12);
 }
 
 void grid_100x100_bench(benchmark::State& state) {
-  every_core_against_one(state, leg_by_stop_sweep(100), default_market(), 31);
+  every_core_against_one(state, leg_by_stop_sweep(100), default_market(), 4);
 }
 
 // A 10,000-point sweep of the year market takes minutes on one worker; 100 points of the same
 // ranges give its rate, and s_per_10000_runs the projection.
 void year_grid_10x10_bench(benchmark::State& state) {
-  every_core_against_one(state, leg_by_stop_sweep(10), year_market(), 31);
+  every_core_against_one(state, leg_by_stop_sweep(10), year_market(), 4);
 }
 
 BENCHMARK(default_sweep_bench)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
