@@ -31,6 +31,21 @@ struct Cut {
   bool beyond_expiry(std::int32_t expiry) const { return active && expiry > expiry_limit; }
 };
 
+// Scaled integers back to prices, the ask stored as its spread over the bid and added back with
+// 32-bit wrapping. Division is correctly rounded in every instruction set, so the wider vectors
+// give the same prices; with the baseline's two lanes the divisions took a tenth of a read.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void unscale_prices(
+    const std::int32_t* bids, const std::int32_t* spreads, std::size_t n, double scale,
+    double* bid_prices, double* ask_prices) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t bid = bids[i];
+    const auto ask = static_cast<std::int32_t>(static_cast<std::uint32_t>(spreads[i]) +
+                                               static_cast<std::uint32_t>(bid));
+    bid_prices[i] = bid / scale;
+    ask_prices[i] = ask / scale;
+  }
+}
+
 // The columns pass 2 decodes, found and checked in this order.
 struct DayColumns {
   const parquet::LeafColumn* bid;
@@ -319,16 +334,10 @@ class DayFileReader {
     if (!bids) return std::unexpected(bids.error());
     auto spreads = decode(g, *c.ask, b.scaled_asks, n, loaded);
     if (!spreads) return std::unexpected(spreads.error());
-    const double scale = *open_.meta.price_scale;
     const std::span<double> bid_prices = b.bids.get(n);
     const std::span<double> ask_prices = b.asks.get(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::int32_t bid = (*bids)[i];
-      const auto ask = static_cast<std::int32_t>(static_cast<std::uint32_t>((*spreads)[i]) +
-                                                 static_cast<std::uint32_t>(bid));
-      bid_prices[i] = bid / scale;
-      ask_prices[i] = ask / scale;
-    }
+    unscale_prices(bids->data(), spreads->data(), n, *open_.meta.price_scale, bid_prices.data(),
+                   ask_prices.data());
     return std::pair<std::span<const double>, std::span<const double>>(bid_prices, ask_prices);
   }
 
