@@ -4,7 +4,7 @@
 //
 // 1. A warm load of the year market (5-minute bars, 252 sessions) from the cache, no source:
 //    chain_load_task against day_files_in_range + read_cached_days of the same files, median of
-//    7 each, alternated. Goal: ratio <= 1.1.
+//    21 each, alternated. Goal: ratio <= 1.1.
 //    The load_chain command over the same cache (source cache) through the in-process host,
 //    answer and chain swap included, against chain_load_task alone while the previous chain is
 //    still held (as inside the command), alternated in the same way. Goal: ratio <= 1.1.
@@ -168,7 +168,7 @@ void warm_year_load() {
   std::vector<double> scan;
   std::vector<double> holding;
   std::vector<double> command;
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < 21; ++i) {
     loader.push_back(time_loader());
     reader.push_back(time_reader());
     scan.push_back(time_scan());
