@@ -34,9 +34,10 @@ struct Cut {
 // Scaled integers back to prices, the ask stored as its spread over the bid and added back with
 // 32-bit wrapping. Division is correctly rounded in every instruction set, so the wider vectors
 // give the same prices; with the baseline's two lanes the divisions took a tenth of a read.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void unscale_prices(
-    const std::int32_t* bids, const std::int32_t* spreads, std::size_t n, double scale,
-    double* bid_prices, double* ask_prices) {
+[[gnu::always_inline]] inline void unscale_loop(const std::int32_t* bids,
+                                                const std::int32_t* spreads, std::size_t n,
+                                                double scale, double* bid_prices,
+                                                double* ask_prices) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::int32_t bid = bids[i];
     const auto ask = static_cast<std::int32_t>(static_cast<std::uint32_t>(spreads[i]) +
@@ -44,6 +45,37 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void unscale_prices
     bid_prices[i] = bid / scale;
     ask_prices[i] = ask / scale;
   }
+}
+
+using UnscaleFunction = void (*)(const std::int32_t*, const std::int32_t*, std::size_t, double,
+                                 double*, double*);
+
+[[gnu::target("avx512f")]] void unscale_avx512(const std::int32_t* bids,
+                                               const std::int32_t* spreads, std::size_t n,
+                                               double scale, double* bid_prices,
+                                               double* ask_prices) {
+  unscale_loop(bids, spreads, n, scale, bid_prices, ask_prices);
+}
+
+[[gnu::target("avx2")]] void unscale_avx2(const std::int32_t* bids, const std::int32_t* spreads,
+                                          std::size_t n, double scale, double* bid_prices,
+                                          double* ask_prices) {
+  unscale_loop(bids, spreads, n, scale, bid_prices, ask_prices);
+}
+
+void unscale_baseline(const std::int32_t* bids, const std::int32_t* spreads, std::size_t n,
+                      double scale, double* bid_prices, double* ask_prices) {
+  unscale_loop(bids, spreads, n, scale, bid_prices, ask_prices);
+}
+
+// Chosen in code rather than by an ifunc resolver, which runs before the sanitizers' runtimes
+// are ready.
+void unscale_prices(const std::int32_t* bids, const std::int32_t* spreads, std::size_t n,
+                    double scale, double* bid_prices, double* ask_prices) {
+  static const UnscaleFunction chosen = __builtin_cpu_supports("avx512f") ? unscale_avx512
+                                        : __builtin_cpu_supports("avx2")  ? unscale_avx2
+                                                                          : unscale_baseline;
+  chosen(bids, spreads, n, scale, bid_prices, ask_prices);
 }
 
 // The columns pass 2 decodes, found and checked in this order.
