@@ -3,10 +3,12 @@
 // see the same load on a shared machine; each side's figure is the median of its turns, so one
 // slow turn on either side does not move their ratio.
 
-#include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <utility>
 #include <vector>
+
+#include "bench/median.hpp"
 
 namespace kestrune {
 
@@ -28,11 +30,7 @@ inline AlternatingMedians alternating_medians(std::size_t turns,
     first_times.push_back(first());
     second_times.push_back(second());
   }
-  const auto median = [](std::vector<double>& times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-  };
-  return {median(first_times), median(second_times)};
+  return {median(std::move(first_times)), median(std::move(second_times))};
 }
 
 }  // namespace kestrune

@@ -13,7 +13,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +26,7 @@
 
 #include "app/chain_loader.hpp"
 #include "app/tests/fake_host.hpp"
+#include "bench/median.hpp"
 #include "bench/year_cache.hpp"
 #include "json/parse.hpp"
 #include "store/missing_day_ranges.hpp"
@@ -39,11 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 class BenchFolder {

@@ -8,10 +8,11 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <vector>
+
+#include "bench/median.hpp"
 
 namespace kestrune {
 
@@ -51,15 +52,11 @@ class OneCoreTurns {
   // as much as this, so a speed-up against it does not move with which cores are slow.
   double every_core_ideal_seconds() const {
     double rate = 0;
-    for (std::vector<double> turns : seconds_) {
-      if (turns.empty()) continue;
-      std::sort(turns.begin(), turns.end());
-      rate += 1 / turns[turns.size() / 2];
+    for (const std::vector<double>& turns : seconds_) {
+      if (!turns.empty()) rate += 1 / median(turns);
     }
     return rate > 0 ? 1 / rate : 0;
   }
-
-  std::size_t cores() const { return cores_.size(); }
 
  private:
   cpu_set_t allowed_{};

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/median.hpp"
 #include "engine/integer_text.hpp"
 #include "feed/body_reader.hpp"
 #include "feed/http_client.hpp"
@@ -182,11 +183,6 @@ double seconds_of(auto work) {
   const auto start = Clock::now();
   work();
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 HttpClient bench_client() {
