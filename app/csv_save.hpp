@@ -16,7 +16,8 @@ SaveDialogRequest csv_save_request(std::string_view suggested_name);
 // The saved path as UTF-8 text (ill-formed parts as U+FFFD), exactly as the dialog chose it;
 // nothing when the user cancelled (no file is made); or why the file was not written, which
 // the command answers as kind save. The file is created or truncated and written whole; a
-// failed write leaves what was written. Throws when the dialog drops the request.
+// failed write leaves what was written. A FIFO, socket or device at the chosen path is refused
+// without waiting on it. Throws when the dialog drops the request.
 std::expected<std::optional<std::string>, std::string> save_csv_via_dialog(
     SaveDialog& dialog, std::string_view suggested_name, std::string_view text);
 

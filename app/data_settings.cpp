@@ -47,6 +47,8 @@ std::expected<DataSettings, SettingsError> settings_file_writer(SettingsStore& s
                                                                 std::optional<std::string_view> key,
                                                                 bool serves_opra) {
   std::lock_guard guard(store.lock);
+  auto held = lock_target_folder(store.path);
+  if (!held) return std::unexpected(SettingsError::io(std::move(held.error())));
   if (auto current = read_data_settings(store.path); !current) return current;
 
   DataSettings settings;
@@ -56,8 +58,8 @@ std::expected<DataSettings, SettingsError> settings_file_writer(SettingsStore& s
   }
   settings.databento_serves_opra = settings.databento_key.has_value() && serves_opra;
 
-  auto replaced =
-      replace_file(store.path, data_settings_file_text(settings), "saving", FileAccess::owner_only);
+  auto replaced = replace_file(*held, store.path, data_settings_file_text(settings), "saving",
+                               FileAccess::owner_only);
   if (!replaced) return std::unexpected(SettingsError::io(std::move(replaced.error())));
   return settings;
 }

@@ -25,13 +25,15 @@ struct DataSettings {
 // the file is only ever replaced whole. A missing member is its default, a null key is no key,
 // members of other names are skipped; a key is taken as stored (an empty text is a key).
 // Anything the reader refuses (an empty file, a byte-order mark, a member given twice, a wrong
-// type) is malformed with the reader's message and position; other read failures are io.
+// type) is malformed with the reader's message and position; other read failures, a FIFO or
+// other object that is no regular file among them, are io naming the file.
 std::expected<DataSettings, SettingsError> read_data_settings(const std::filesystem::path& path);
 
 // The file's exact bytes: two-space indents, LF line ends, no final LF, both members always.
 std::string data_settings_file_text(const DataSettings& settings);
 
-// Under the store's lock, from before the read to after the rename: reads the file (a failure is
+// Under the store's lock and the lock of the file's folder, which other processes on the data
+// folder respect, from before the read to after the rename: reads the file (a failure is
 // answered as it is, so an unreadable or malformed file is never replaced), then writes `key`
 // trimmed of Unicode white space (empty or none: no key) and `serves_opra` only with a key,
 // through the owner-only sibling "data-settings.saving". Answers what is now in the file.

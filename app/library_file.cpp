@@ -38,8 +38,9 @@ std::string strategy_file_text(const std::vector<StrategySpec>& strategies) {
 }
 
 std::expected<void, LibraryError> strategy_file_writer(
-    const std::filesystem::path& path, const std::vector<StrategySpec>& strategies) {
-  auto replaced = replace_file(path, strategy_file_text(strategies), "saving");
+    const FolderLock& held, const std::filesystem::path& path,
+    const std::vector<StrategySpec>& strategies) {
+  auto replaced = replace_file(held, path, strategy_file_text(strategies), "saving");
   if (!replaced) return std::unexpected(LibraryError::io(std::move(replaced.error())));
   return {};
 }

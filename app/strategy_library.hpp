@@ -1,8 +1,8 @@
 #pragma once
-// The blocking work of the library commands. Save and delete hold the store's lock from
-// before their read to after the new file is in place, so their cycles never interleave; the
-// listing takes no lock and sees the old file or the new one, since files are replaced by a
-// move.
+// The blocking work of the library commands. Save and delete hold the store's lock and the
+// lock of the file's folder, which other processes on the data folder respect, from before
+// their read to after the new file is in place, so their cycles never interleave; the listing
+// takes no lock and sees the old file or the new one, since files are replaced by a move.
 
 #include <expected>
 #include <string>

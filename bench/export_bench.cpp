@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "app/csv_export.hpp"
@@ -83,7 +84,9 @@ struct Library {
       list.push_back(default_strategy_spec());
       list.back().name = "strategy " + std::to_string(100 + i);
     }
-    (void)strategy_file_writer(store.path, list);
+    auto held = lock_target_folder(store.path);
+    if (!held) throw std::runtime_error(held.error());
+    (void)strategy_file_writer(*held, store.path, list);
     text = strategy_file_text(list);
   }
   ~Library() { std::filesystem::remove_all(folder); }
@@ -94,7 +97,9 @@ struct Library {
 
 void BM_FileReplacementReference(benchmark::State& state) {
   Library library;
-  for (auto _ : state) (void)replace_file(library.store.path, library.text, "saving");
+  auto held = lock_target_folder(library.store.path);
+  if (!held) throw std::runtime_error(held.error());
+  for (auto _ : state) (void)replace_file(*held, library.store.path, library.text, "saving");
 }
 BENCHMARK(BM_FileReplacementReference)->Unit(benchmark::kMillisecond);
 

@@ -34,23 +34,26 @@ enum class FileAccess : unsigned char {
   owner_only,  // 0600, for files that hold a secret
 };
 
-// The whole file; nothing when the file, or a folder on its path, does not exist.
+// The whole file; nothing when the file, or a folder on its path, does not exist. A link is
+// followed (a user may keep the file elsewhere); a FIFO, socket or device is refused without
+// waiting on it, as "<path> is not a regular file".
 std::expected<std::optional<std::string>, std::string> read_file_if_exists(
     const std::filesystem::path& path);
 
 // Creates the folder and its missing parents with mode 0700; a folder that exists is fine.
 std::expected<void, std::string> create_folders(const std::filesystem::path& folder);
 
-// Opens for writing, creating or truncating. An owner_only file gets mode 0600 even when it
-// existed before with another.
-std::expected<FileHandle, std::string> create_or_truncate(const std::filesystem::path& path,
-                                                          FileAccess access = FileAccess::shared);
+// Opens a regular file for writing where the user chose, following a link, creating the file
+// or emptying it. A FIFO, socket or device there is refused without waiting on it, as for
+// read_file_if_exists.
+std::expected<FileHandle, std::string> create_or_truncate(const std::filesystem::path& path);
 
 // Creates a new regular file of our own at `path` for a caller that alone may use that name:
 // whatever stands there is removed first (a link is removed, never followed; a FIFO or socket
 // is never opened; an empty folder goes too), and the create is exclusive. A folder that holds
-// something is refused with EISDIR.
-std::expected<FileHandle, std::string> create_own_file(const std::filesystem::path& path);
+// something is refused with EISDIR. An owner_only file is mode 0600 from its creation on.
+std::expected<FileHandle, std::string> create_own_file(const std::filesystem::path& path,
+                                                       FileAccess access = FileAccess::shared);
 
 // Writes every byte, retrying interrupted writes; a write that accepts nothing fails with
 // "failed to write whole buffer".

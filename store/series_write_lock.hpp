@@ -8,7 +8,7 @@
 #include <expected>
 #include <filesystem>
 
-#include "files/file_io.hpp"
+#include "files/folder_lock.hpp"
 #include "store/store_error.hpp"
 
 namespace kestrune {
@@ -23,9 +23,9 @@ class SeriesWriteLock {
                                                             const std::filesystem::path& temporary);
 
  private:
-  explicit SeriesWriteLock(FileHandle folder) : folder_(std::move(folder)) {}
+  explicit SeriesWriteLock(FolderLock folder) : folder_(std::move(folder)) {}
 
-  FileHandle folder_;  // the lock goes with the descriptor
+  FolderLock folder_;
 };
 
 }  // namespace kestrune

@@ -211,14 +211,15 @@ TEST_F(DataSettingsWriter, FileSystemFailuresAreIoAndKeepTheFile) {
   EXPECT_EQ(at_folder.error(), SettingsError::io("Is a directory (os error 21)"));
   fs::remove(file());
 
-  // A folder at the sibling's path: creating it fails, the file stays.
+  // A folder holding something at the sibling's path: creating it fails, the file stays.
   write_text(file(), data_settings_file_text(with_key("old", true)));
-  fs::create_directory(sibling());
+  fs::create_directories(sibling() / "inside");
   auto at_sibling = write("new", false);
   ASSERT_FALSE(at_sibling.has_value());
-  EXPECT_EQ(at_sibling.error(), SettingsError::io("Is a directory (os error 21)"));
+  EXPECT_EQ(at_sibling.error(),
+            SettingsError::io(sibling().string() + ": Is a directory (os error 21)"));
   EXPECT_EQ(read_data_settings(file()), with_key("old", true));
-  fs::remove(sibling());
+  fs::remove_all(sibling());
 
   // A regular file where the data folder should be.
   fs::remove_all(data_dir());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/tests/library_fixture.hpp"
+#include "files/replace_file.hpp"
 #include "files/testing/temp_folder.hpp"
 
 namespace kestrune {
@@ -221,7 +222,9 @@ TEST(StrategyFileWriter, WritesAndReadsBack) {
   odd.exit.stop_loss_pct = std::nullopt;
   odd.config.slippage = 0.1 + 0.2;
   const std::vector<StrategySpec> list = {named("plain"), odd};
-  ASSERT_TRUE(strategy_file_writer(path, list).has_value());
+  auto held = lock_target_folder(path);
+  ASSERT_TRUE(held.has_value());
+  ASSERT_TRUE(strategy_file_writer(*held, path, list).has_value());
   EXPECT_EQ(file_text(path), strategy_file_text(list));
   EXPECT_FALSE(fs::exists(folder / "data" / "strategies.saving"));
   const auto read = strategy_file_reader(path);
@@ -234,11 +237,15 @@ TEST(StrategyFileWriter, FailureLeavesTheFileByteForByte) {
   const fs::path path = folder / "strategies.json";
   const std::string before = "[ ] ";
   write_text(path, before);
-  fs::create_directory(folder / "strategies.saving");
-  const auto written = strategy_file_writer(path, {named("x")});
+  // The sibling's name is taken by a folder that holds something of someone else's.
+  fs::create_directories(folder / "strategies.saving" / "inside");
+  auto held = lock_target_folder(path);
+  ASSERT_TRUE(held.has_value());
+  const auto written = strategy_file_writer(*held, path, {named("x")});
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().kind, LibraryError::Kind::io);
-  EXPECT_TRUE(written.error().detail.ends_with(" (os error 21)")) << written.error().detail;
+  EXPECT_EQ(written.error().detail,
+            (folder / "strategies.saving").string() + ": Is a directory (os error 21)");
   EXPECT_EQ(file_text(path), before);
 }
 
