@@ -17,7 +17,8 @@ std::expected<std::vector<SeriesSummary>, StoreError> cache_usage_task(
     const std::filesystem::path& data_dir);
 
 // Removes the series folder and everything in it (links removed, never followed; a missing
-// folder counts as removed), then lists the whole cache. The root is checked as sent, before
+// folder counts as removed; a load writing the series meanwhile does not stop it), then lists
+// the whole cache. The root is checked as sent, before
 // any path is made. A removal failure is io with the folder's path, and lists nothing.
 std::expected<std::vector<SeriesSummary>, StoreError> clear_cached_series_task(
     const std::filesystem::path& data_dir, const SeriesKey& key);

@@ -1,6 +1,7 @@
 #include "app/chain_loader.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "app/day_batches.hpp"
@@ -30,6 +31,21 @@ std::uint64_t day_count(std::span<const DayRange> ranges) {
   return days;
 }
 
+// The days of the union of `ranges`: a day fetched in two rounds is one day of the chain.
+std::uint64_t distinct_day_count(std::vector<DayRange> ranges) {
+  std::sort(ranges.begin(), ranges.end(),
+            [](const DayRange& a, const DayRange& b) { return a.first < b.first; });
+  std::uint64_t days = 0;
+  std::int64_t counted_to = std::numeric_limits<std::int64_t>::min();
+  for (const DayRange& range : ranges) {
+    const std::int64_t from = std::max<std::int64_t>(range.first, counted_to + 1);
+    if (from > range.last) continue;
+    days += static_cast<std::uint64_t>(range.last - from + 1);
+    counted_to = range.last;
+  }
+  return days;
+}
+
 // Everything one load works with besides its lock.
 struct LoadInputs {
   const ChainRequest& request;
@@ -38,20 +54,33 @@ struct LoadInputs {
   const std::atomic<bool>& cancel_flag;
   const Channel& progress;
   const UtcClock& clock;
+  const ReadBackHook& before_read_back;
+};
+
+// What the rounds of one load have done so far.
+struct LoadTally {
+  std::uint64_t days_done = 0;   // for progress: a day fetched again counts again
+  std::vector<DayRange> pulled;  // every round's fetched ranges
 };
 
 // How often one load goes round scan, fetch and read-back. A day met damaged at the read-back
-// (now removed), or rewritten meanwhile by another process for less than this request, is
-// fetched again in the next round; a day that keeps failing ends the load rather than hold it.
+// (now removed), rewritten meanwhile by another process for less than this request, or whose
+// file vanished, is fetched again in the next round; a day that keeps failing ends the load
+// rather than hold it.
 constexpr int kLoadRounds = 3;
 
 // The window read back from `series`, cut to the request and thinned to its grid when the
-// series is finer.
-std::expected<CachedDays, CommandError> read_back(const std::filesystem::path& data_dir,
-                                                  const SeriesKey& series,
-                                                  const ChainRequest& request) {
-  auto files = day_files_in_range(data_dir, series, request.start, request.end);
+// series is finer. Every day of the window is one the load counts as served, and so must be
+// read back, but for the fetched days in `not_kept`, which the cache did not keep.
+std::expected<CachedDays, CommandError> read_back(const LoadInputs& load, const SeriesKey& series,
+                                                  std::span<const std::int32_t> not_kept = {}) {
+  const ChainRequest& request = load.request;
+  auto files = day_files_in_range(load.data_dir, series, request.start, request.end);
   if (!files) return std::unexpected(CommandError::store(std::move(files.error())));
+  std::erase_if(*files, [&](const DayFile& file) {
+    return std::binary_search(not_kept.begin(), not_kept.end(), file.day);
+  });
+  if (load.before_read_back) load.before_read_back();
   const DayReadRequest read{
       .max_dte = request.max_dte,
       .session_start_minute = request.session_start_minute,
@@ -66,20 +95,19 @@ std::expected<CachedDays, CommandError> read_back(const std::filesystem::path& d
   return std::move(*days);
 }
 
-// One round: the scans, the fetch of what the served series lacks (counting on from
-// `days_done`), and the read-back from the series chosen.
-std::expected<CachedDays, CommandError> load_round(const LoadInputs& load,
-                                                   std::uint64_t& days_done) {
+// One round: the scans, the fetch of what the served series lacks (counting on from the
+// tally's), and the read-back from the series chosen.
+std::expected<CachedDays, CommandError> load_round(const LoadInputs& load, LoadTally& tally) {
   const ChainRequest& request = load.request;
   const SeriesKey requested{request.option_root, request.interval_minutes};
   auto missing = scan(load.data_dir, requested, request);
   if (!missing) return std::unexpected(std::move(missing.error()));
-  if (missing->empty()) return read_back(load.data_dir, requested, request);
+  if (missing->empty()) return read_back(load, requested);
   if (request.interval_minutes != 1) {
     const SeriesKey one_minute{request.option_root, 1};
     auto missing_one_minute = scan(load.data_dir, one_minute, request);
     if (!missing_one_minute) return std::unexpected(std::move(missing_one_minute.error()));
-    if (missing_one_minute->empty()) return read_back(load.data_dir, one_minute, request);
+    if (missing_one_minute->empty()) return read_back(load, one_minute);
   }
   if (load.fetcher == nullptr) return std::unexpected(CommandError::no_source());
   ChainFetcher& fetcher = *load.fetcher;
@@ -95,11 +123,12 @@ std::expected<CachedDays, CommandError> load_round(const LoadInputs& load,
   const std::uint64_t batch_days = std::max<std::uint64_t>(fetcher.parallel_days(served), 1);
   const DayBatchLoad batches{request,          served,        fetcher,   load.data_dir,
                              load.cancel_flag, load.progress, load.clock};
-  auto stored =
-      fetch_missing_days(batches, *served_missing, days_done, days_done + days_missing, batch_days);
-  if (!stored) return std::unexpected(std::move(stored.error()));
-  days_done = *stored;
-  return read_back(load.data_dir, served_series, request);
+  auto fetched = fetch_missing_days(batches, *served_missing, tally.days_done,
+                                    tally.days_done + days_missing, batch_days);
+  if (!fetched) return std::unexpected(std::move(fetched.error()));
+  tally.days_done = fetched->days_done;
+  tally.pulled.insert(tally.pulled.end(), served_missing->begin(), served_missing->end());
+  return read_back(load, served_series, fetched->not_kept);
 }
 
 ChainLoad loaded_chain(std::vector<std::vector<ChainSnapshot>> days, const ChainRequest& request,
@@ -112,7 +141,7 @@ ChainLoad loaded_chain(std::vector<std::vector<ChainSnapshot>> days, const Chain
     std::move(day.begin(), day.end(), std::back_inserter(snapshots));
   }
   // The request check has passed, so end >= start. A day fetched again in a later round
-  // counts twice in days_pulled.
+  // counts once in days_pulled: the chain holds it once.
   const auto window_days =
       static_cast<std::uint64_t>(std::int64_t{request.end} - request.start + 1);
   LoadReport report;
@@ -124,26 +153,26 @@ ChainLoad loaded_chain(std::vector<std::vector<ChainSnapshot>> days, const Chain
 
 }  // namespace
 
-std::expected<ChainLoad, CommandError> chain_load_task(const ChainRequest& request,
-                                                       ChainFetcher* fetcher, std::mutex& load_lock,
-                                                       std::atomic<bool>& cancel_flag,
-                                                       const std::filesystem::path& data_dir,
-                                                       const Channel& progress,
-                                                       const UtcClock& clock) {
+std::expected<ChainLoad, CommandError> chain_load_task(
+    const ChainRequest& request, ChainFetcher* fetcher, std::mutex& load_lock,
+    std::atomic<bool>& cancel_flag, const std::filesystem::path& data_dir, const Channel& progress,
+    const UtcClock& clock, const ReadBackHook& before_read_back) {
   const std::lock_guard lock(load_lock);
   cancel_flag.store(false, std::memory_order_relaxed);
   if (auto refusal = check_chain_request(request)) {
     return std::unexpected(CommandError::request(std::move(*refusal)));
   }
-  const LoadInputs load{request, fetcher, data_dir, cancel_flag, progress, clock};
-  std::uint64_t days_done = 0;
+  const LoadInputs load{request, fetcher, data_dir, cancel_flag, progress, clock, before_read_back};
+  LoadTally tally;
   for (int round = 1;; ++round) {
-    auto cached = load_round(load, days_done);
+    auto cached = load_round(load, tally);
     if (!cached) return std::unexpected(std::move(cached.error()));
     if (cached->unserved.empty()) {
-      return loaded_chain(std::move(cached->days), request, fetcher, days_done);
+      return loaded_chain(std::move(cached->days), request, fetcher,
+                          distinct_day_count(std::move(tally.pulled)));
     }
-    // Without a source a removed day cannot come back in this load: the answer names it.
+    // Without a source a day whose file is gone (removed as damaged, or vanished) cannot come
+    // back in this load: the answer names it.
     const auto removed = std::find_if(cached->unserved.begin(), cached->unserved.end(),
                                       [](const UnservedDay& day) { return day.removed; });
     if (fetcher == nullptr && removed != cached->unserved.end()) {

@@ -54,7 +54,8 @@ std::int32_t threshold_day(const UtcClock& clock) {
                                std::numeric_limits<std::int32_t>::max()));
 }
 
-std::expected<void, CommandError> store_day(const DayBatchLoad& load, std::int32_t day,
+// Whether the cache kept the day.
+std::expected<bool, CommandError> store_day(const DayBatchLoad& load, std::int32_t day,
                                             const std::vector<ChainSnapshot>& snapshots) {
   const std::int32_t threshold = threshold_day(load.clock);
   const SeriesKey key{load.request.option_root, load.served.interval_minutes};
@@ -69,7 +70,7 @@ std::expected<void, CommandError> store_day(const DayBatchLoad& load, std::int32
   auto written = write_cached_days(load.data_dir, key, load.request.underlying.symbol, coverage,
                                    day, day, snapshots, threshold);
   if (!written) return std::unexpected(CommandError::store(std::move(written.error())));
-  return {};
+  return !written->empty();
 }
 
 std::vector<ChainRequest> day_jobs(const ChainRequest& served, std::span<const std::int32_t> days) {
@@ -80,31 +81,32 @@ std::vector<ChainRequest> day_jobs(const ChainRequest& served, std::span<const s
 
 }  // namespace
 
-std::expected<std::uint64_t, CommandError> fetch_missing_days(const DayBatchLoad& load,
-                                                              std::span<const DayRange> missing,
-                                                              std::uint64_t days_done,
-                                                              std::uint64_t days_total,
-                                                              std::uint64_t batch_days) {
+std::expected<FetchedDays, CommandError> fetch_missing_days(const DayBatchLoad& load,
+                                                            std::span<const DayRange> missing,
+                                                            std::uint64_t days_done,
+                                                            std::uint64_t days_total,
+                                                            std::uint64_t batch_days) {
+  FetchedDays fetched{days_done, {}};
   MissingDayCursor cursor(missing);
   while (!cursor.done()) {
     const std::vector<std::int32_t> days = cursor.take(batch_days);
-    load_progress_json(load.progress, {days_done, days_total, days.front()});
+    load_progress_json(load.progress, {fetched.days_done, days_total, days.front()});
     if (load.cancel_flag.load(std::memory_order_relaxed)) {
       return std::unexpected(CommandError::cancelled());
     }
     std::vector<DayResult> results = fan_out_day_jobs(day_jobs(load.served, days), load.fetcher);
     for (std::size_t i = 0; i < days.size(); ++i) {
       if (!results[i]) return std::unexpected(std::move(results[i].error()));
-      if (auto stored = store_day(load, days[i], *results[i]); !stored) {
-        return std::unexpected(std::move(stored.error()));
-      }
+      auto kept = store_day(load, days[i], *results[i]);
+      if (!kept) return std::unexpected(std::move(kept.error()));
+      if (!*kept) fetched.not_kept.push_back(days[i]);
       // Released before the next day is looked at: at most one batch is held.
       std::vector<ChainSnapshot>().swap(*results[i]);
-      ++days_done;
-      load_progress_json(load.progress, {days_done, days_total, days[i]});
+      ++fetched.days_done;
+      load_progress_json(load.progress, {fetched.days_done, days_total, days[i]});
     }
   }
-  return days_done;
+  return fetched;
 }
 
 }  // namespace kestrune

@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "app/call.hpp"
 #include "app/chain_fetcher.hpp"
@@ -25,16 +26,23 @@ struct DayBatchLoad {
   const UtcClock& clock;
 };
 
+struct FetchedDays {
+  std::uint64_t days_done = 0;  // counted on from the days this load stored before
+  // Fetched days the cache did not keep (recent days whose session is not complete), ascending:
+  // the read-back has no file to expect for them.
+  std::vector<std::int32_t> not_kept;
+};
+
 // Fetches and stores every day of `missing` (ascending, as the scan answers them) in batches of
 // `batch_days`, with a progress message before each batch and after each stored day, counting
-// on from `days_done` (the days this load stored before), and answers that count. Ends at a set
-// cancel flag (read once per batch, after its message), at the first failed day of a batch in date
-// order, or at a store failure; days stored before stay. A fault in a day thread is rethrown after
-// its batch has ended, with nothing of that batch stored.
-std::expected<std::uint64_t, CommandError> fetch_missing_days(const DayBatchLoad& load,
-                                                              std::span<const DayRange> missing,
-                                                              std::uint64_t days_done,
-                                                              std::uint64_t days_total,
-                                                              std::uint64_t batch_days);
+// on from `days_done` (the days this load stored before). Ends at a set cancel flag (read once
+// per batch, after its message), at the first failed day of a batch in date order, or at a store
+// failure; days stored before stay. A fault in a day thread is rethrown after its batch has
+// ended, with nothing of that batch stored.
+std::expected<FetchedDays, CommandError> fetch_missing_days(const DayBatchLoad& load,
+                                                            std::span<const DayRange> missing,
+                                                            std::uint64_t days_done,
+                                                            std::uint64_t days_total,
+                                                            std::uint64_t batch_days);
 
 }  // namespace kestrune

@@ -404,6 +404,14 @@ std::expected<DayRead, StoreError> unserved_day(const DayFile& file, bool remove
       {}, UnservedDay{file.day, removed, StoreError::format(file.path.string(), std::move(why))}};
 }
 
+// Another process, a clear or a hand removed the file after the caller found the day served.
+DayRead vanished_day(const DayFile& file) {
+  return DayRead{
+      {},
+      UnservedDay{file.day, true,
+                  StoreError::io(file.path.string(), "the day file vanished during the load")}};
+}
+
 }  // namespace
 
 std::expected<DayRead, StoreError> read_day_snapshots(const DayFile& file,
@@ -412,7 +420,10 @@ std::expected<DayRead, StoreError> read_day_snapshots(const DayFile& file,
   auto opened = open_day_file(file.path);
   if (!opened) return std::unexpected(std::move(opened.error()));
   if (opened->damage) return unserved_day(file, true, std::move(*opened->damage));
-  if (!opened->file) return DayRead{};
+  if (opened->other_version) {
+    return unserved_day(file, false, "the day file is now of another format version");
+  }
+  if (!opened->file) return vanished_day(file);
   const OpenDayFile& open = *opened->file;
   // Another process may have rewritten the day for a narrower request since the scan.
   if (!covers(open.meta.coverage, file.day, request)) {

@@ -40,12 +40,13 @@ struct DayReadBuffers {
 };
 
 // A day whose file cannot serve the request, so the load fetches the day again: the file was
-// damaged (its footer, its metadata or a page) and is now removed, or another writer replaced
-// it with one covering less than asked.
+// damaged (its footer, its metadata or a page) and is now removed, another writer replaced it
+// with one covering less than asked or of another format version, or it vanished since the
+// caller found the day served.
 struct UnservedDay {
   std::int32_t day = 0;
-  bool removed = false;
-  StoreError reason;  // format, naming the file and saying why
+  bool removed = false;  // the file is gone: removed here as damaged, or by someone else
+  StoreError reason;     // naming the file and saying why: io when it vanished, format otherwise
 };
 
 struct DayRead {
@@ -53,7 +54,8 @@ struct DayRead {
   std::optional<UnservedDay> unserved;
 };
 
-// A missing file yields no snapshots, as does a file whose metadata counts no quotes.
+// The day is one the caller counts as served, so a missing file is unserved: it vanished since.
+// A file whose metadata counts no quotes yields no snapshots.
 std::expected<DayRead, StoreError> read_day_snapshots(const DayFile& file,
                                                       const DayReadRequest& request,
                                                       DayReadBuffers& buffers);

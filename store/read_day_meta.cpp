@@ -126,7 +126,7 @@ Outcome open_day_file(const std::filesystem::path& path, const RemoveFile& remov
   }
   auto meta = day_meta_from_text(*entry);
   if (!meta) return discard(std::move(file), path, remove, meta.error().text());
-  if (meta->format_version != kDayFormatVersion) return OpenedDay{};
+  if (meta->format_version != kDayFormatVersion) return OpenedDay{std::nullopt, std::nullopt, true};
   if (auto why = out_of_range(footer->metadata, *meta)) {
     return discard(std::move(file), path, remove, std::move(*why));
   }

@@ -39,6 +39,7 @@ using RemoveFile = std::function<std::error_code(const std::filesystem::path&)>;
 struct OpenedDay {
   std::optional<OpenDayFile> file;
   std::optional<std::string> damage;
+  bool other_version = false;  // present, of another format version, left alone
 };
 
 std::expected<OpenedDay, StoreError> open_day_file(const std::filesystem::path& path);

@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/cache_tasks.hpp"
 #include "app/command_error.hpp"
 #include "app/tests/cache_fixture.hpp"
 #include "app/tests/fake_host.hpp"
@@ -127,6 +130,27 @@ TEST_F(CacheCommands, LinksAreRemovedAndWhatTheyPointAtStays) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(chains() / "SPX" / "5m")));
   EXPECT_FALSE(std::filesystem::exists(chains() / "SPXW" / "5m"));
   EXPECT_EQ(tree(outside.path()), before);
+}
+
+// A load stores days while the Data tab clears their series: files come into place and
+// temporaries appear while the folder is emptied, and the clear still removes the series.
+TEST_F(CacheCommands, AClearBesideAWriterRemovesTheSeries) {
+  const SeriesKey key{"SPXW", 5};
+  const std::filesystem::path folder = *series_dir(data.path(), key);
+  const std::vector<ChainSnapshot> days = market(kJan8, 5);
+  // As a load stores each day; a write the clear cuts short fails, as it would in a load.
+  std::jthread writer([&](const std::stop_token& stop) {
+    for (std::int32_t n = 0; !stop.stop_requested(); ++n) {
+      const std::int32_t day = kJan8 + n % 5;
+      if (!create_folders(folder)) continue;
+      (void)write_cached_days(data.path(), key, "SPX", Coverage{expiry_horizon(day, 30), 570, 960},
+                              day, day, days, kJan8 + 10);
+    }
+  });
+  for (int clear = 0; clear < 1000; ++clear) {
+    const auto listing = clear_cached_series_task(data.path(), key);
+    ASSERT_TRUE(listing.has_value()) << "clear " << clear << ": " << listing.error().cause;
+  }
 }
 
 TEST_F(CacheCommands, ARemovalThatFailsNamesTheSeriesFolderAndListsNothing) {

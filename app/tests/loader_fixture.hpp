@@ -101,8 +101,9 @@ inline std::string batch_message(std::uint64_t done, std::uint64_t total, std::i
 class LoaderTest : public ::testing::Test {
  protected:
   std::expected<ChainLoad, CommandError> load(const ChainRequest& request, ChainFetcher* fetcher) {
-    return chain_load_task(request, fetcher, load_lock, cancel_flag, data.path(),
-                           progress.channel(), [this] { return now.load(); });
+    return chain_load_task(
+        request, fetcher, load_lock, cancel_flag, data.path(), progress.channel(),
+        [this] { return now.load(); }, before_read_back);
   }
 
   std::filesystem::path day_file(std::int32_t day, std::uint16_t interval = 5,
@@ -128,6 +129,7 @@ class LoaderTest : public ::testing::Test {
   std::atomic<bool> cancel_flag = false;
   RecordingChannel progress;
   std::atomic<std::int64_t> now = kFriday10am;
+  ReadBackHook before_read_back;  // what happens to the cache just before each read-back
 };
 
 }  // namespace kestrune::testing

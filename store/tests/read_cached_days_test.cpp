@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -264,7 +265,7 @@ TEST(ReadCachedDays, TheFirstErrorEndsTheRead) {
 }
 
 // A damaged page with an intact footer does not stop the other days: the file is removed and
-// the day answered unserved, naming the file; the next read finds the day missing.
+// the day answered unserved, naming the file; the next read finds the file gone.
 TEST(ReadCachedDays, APageThatDoesNotDecodeRemovesItsDay) {
   testing::TempFolder data_dir;
   const std::vector<StoredRow> rows{{600, kDay, 4000, true, 1, 1, 4000}};
@@ -291,7 +292,50 @@ TEST(ReadCachedDays, APageThatDoesNotDecodeRemovesItsDay) {
 
   const auto again = read_cached_days({{kDay, damaged}}, request(0, 570, 960));
   ASSERT_TRUE(again);
-  EXPECT_TRUE(again->unserved.empty());
+  ASSERT_EQ(again->unserved.size(), 1u);
+  EXPECT_EQ(again->unserved[0].reason.kind, StoreError::Kind::io);
+}
+
+// Every day asked for is one the caller found served: a file that is no longer there, or no
+// longer of this format, is unserved rather than read as an empty day. A file without rows is
+// the empty day it records.
+TEST(ReadCachedDays, ADayWhoseFileWentOrChangedFormatIsUnserved) {
+  const std::vector<StoredRow> rows{{600, kDay, 4000, true, 1, 1, 4000}};
+  DayMeta other_version = day_meta(kDay, {kDay, 570, 960}, 1);
+  other_version.format_version = 1;
+  const struct {
+    std::string name;
+    std::optional<std::string> file;  // none: no file at all
+    std::optional<UnservedDay> unserved;
+  } cases[] = {
+      {"a file gone", std::nullopt,
+       UnservedDay{kDay, true, StoreError::io("", "the day file vanished during the load")}},
+      {"a file of another format version", day_file_bytes(other_version, rows),
+       UnservedDay{kDay, false,
+                   StoreError::format("", "the day file is now of another format version")}},
+      {"a file without rows", day_file_bytes(day_meta(kDay, {kDay, 570, 960}, 0), {}),
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    testing::TempFolder data_dir;
+    const auto path = day_path(data_dir, kDay);
+    if (c.file) put_day_file(path, *c.file);
+
+    const auto days = read_cached_days({{kDay, path}}, request(0, 570, 960));
+
+    ASSERT_TRUE(days) << c.name << ": " << days.error().cause;
+    ASSERT_EQ(days->days.size(), 1u) << c.name;
+    EXPECT_TRUE(days->days[0].empty()) << c.name;
+    std::optional<UnservedDay> expected = c.unserved;
+    if (expected) expected->reason.path = path.string();
+    ASSERT_EQ(days->unserved.size(), expected ? 1u : 0u) << c.name;
+    if (expected) {
+      EXPECT_EQ(days->unserved[0].day, expected->day) << c.name;
+      EXPECT_EQ(days->unserved[0].removed, expected->removed) << c.name;
+      EXPECT_EQ(days->unserved[0].reason, expected->reason) << c.name;
+    }
+    EXPECT_EQ(std::filesystem::exists(path), c.file.has_value()) << c.name;
+  }
 }
 
 }  // namespace

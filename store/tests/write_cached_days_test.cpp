@@ -50,10 +50,9 @@ class WriteCachedDays : public ::testing::Test {
     return meta ? std::optional(*meta) : std::nullopt;
   }
 
-  std::expected<void, StoreError> write(std::int32_t first, std::int32_t last,
-                                        const std::vector<ChainSnapshot>& snapshots,
-                                        std::int32_t threshold, std::uint16_t interval = 5,
-                                        Coverage coverage = kCoverage) {
+  std::expected<std::vector<std::int32_t>, StoreError> write(
+      std::int32_t first, std::int32_t last, const std::vector<ChainSnapshot>& snapshots,
+      std::int32_t threshold, std::uint16_t interval = 5, Coverage coverage = kCoverage) {
     key.interval_minutes = interval;
     fs::create_directories(*series_dir(data.path(), key));
     return write_cached_days(data.path(), key, "SPX", coverage, first, last, snapshots, threshold);
@@ -90,8 +89,11 @@ TEST_F(WriteCachedDays, KeepsARecentDayOnlyWhenItsSessionIsComplete) {
     std::vector<ChainSnapshot> snapshots;
     for (std::uint16_t minute : c.minutes) snapshots.push_back(snapshot(kDay, minute));
 
-    ASSERT_TRUE(write(kDay, kDay, snapshots, c.threshold, c.interval).has_value()) << c.name;
+    const auto written = write(kDay, kDay, snapshots, c.threshold, c.interval);
+    ASSERT_TRUE(written.has_value()) << c.name;
 
+    EXPECT_EQ(*written, c.kept ? std::vector<std::int32_t>{kDay} : std::vector<std::int32_t>{})
+        << c.name;
     const std::optional<DayMeta> meta = stored(kDay);
     EXPECT_EQ(meta.has_value(), c.kept) << c.name;
     if (meta) {
@@ -106,7 +108,9 @@ TEST_F(WriteCachedDays, GroupsTheSnapshotsByDayAndLeavesOutTheDaysOutsideTheRang
       snapshot(kDay + 3, 570),    snapshot(kDay, 570, 2),  snapshot(kDay + 1, 570, 4),
   };
 
-  ASSERT_TRUE(write(kDay, kDay + 2, snapshots, kDay + 10).has_value());
+  const auto written = write(kDay, kDay + 2, snapshots, kDay + 10);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(*written, (std::vector<std::int32_t>{kDay, kDay + 1, kDay + 2}));
 
   const std::optional<DayMeta> first = stored(kDay);
   ASSERT_TRUE(first.has_value());
