@@ -3,14 +3,9 @@
 // then answers the right rows, fetching only the spoiled day.
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -21,6 +16,7 @@
 #include "app/chain_loader.hpp"
 #include "app/tests/loader_fixture.hpp"
 #include "app/tests/scripted_fetcher.hpp"
+#include "files/testing/odd_objects.hpp"
 #include "parquet/footer.hpp"
 #include "parquet/metadata_writer.hpp"
 #include "store/coverage.hpp"
@@ -100,17 +96,6 @@ std::function<void(const fs::path&)> flip_in_chunk(std::size_t column) {
     bytes.at(start + static_cast<std::size_t>(chunk.total_compressed_size) - 1) ^= 0x01;
     testing::write_text(path, bytes);
   };
-}
-
-void make_socket(const fs::path& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.native().size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, path.c_str(), path.native().size());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ::close(fd);
 }
 
 class DamagedCache : public testing::LoaderTest {
@@ -208,12 +193,12 @@ TEST_F(DamagedCache, ObjectsAtTheTemporaryNamesAreRemovedNotFollowed) {
     std::string name;
     std::function<void(const fs::path&)> put;
   } cases[] = {
-      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a FIFO", testing::make_fifo},
       {"a link to a file outside the cache",
        [&](const fs::path& p) { fs::create_symlink(target, p); }},
       {"a dangling link", [&](const fs::path& p) { fs::create_symlink(outside / "none", p); }},
       {"an empty folder", [](const fs::path& p) { fs::create_directory(p); }},
-      {"a socket", make_socket},
+      {"a socket", testing::make_socket},
       {"a truncated temporary of a killed writer",
        [](const fs::path& p) { testing::write_text(p, "PAR1\x15\x00"); }},
   };
