@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -42,11 +43,17 @@ class LineProcess {
   }
   LineProcess(const LineProcess&) = delete;
   LineProcess& operator=(const LineProcess&) = delete;
-  ~LineProcess() {
+  ~LineProcess() { (void)finish(); }
+
+  // Closes the program's input and waits for its end; its wait status, or -1 when it has been
+  // waited for already.
+  int finish() {
+    if (pid_ == 0) return -1;
     ::close(input_);
     ::close(output_);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    const pid_t ended = ::waitpid(std::exchange(pid_, 0), &status, 0);
+    return ended > 0 ? status : -1;
   }
 
   // Sends `line` and its line end.
