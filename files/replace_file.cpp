@@ -20,7 +20,6 @@ std::filesystem::path sibling_path(const std::filesystem::path& target,
 std::expected<FolderLock, std::string> lock_target_folder(const std::filesystem::path& target) {
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  // Made only when missing: a file in the way fails as a read through it would, ENOTDIR.
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0 && errno == ENOENT) {
     if (auto made = create_folders(folder); !made) return std::unexpected(std::move(made.error()));

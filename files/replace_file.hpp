@@ -18,7 +18,8 @@ namespace kestrune {
 // The target's sibling: the same name with its extension replaced ("strategies.saving").
 std::filesystem::path sibling_path(const std::filesystem::path& target, std::string_view extension);
 
-// Creates the target's folder with its parents, then waits for the folder's lock.
+// Creates the target's folder with its parents when it is missing (a file in the way fails with
+// ENOTDIR, as a read through it would), then waits for the folder's lock.
 std::expected<FolderLock, std::string> lock_target_folder(const std::filesystem::path& target);
 
 // For the holder of the target folder's lock: replaces whatever stands at the sibling's name by
