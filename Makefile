@@ -7,6 +7,8 @@ TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 UNIT_TEST_PROGRAMS = kestrune_json_tests kestrune_engine_tests kestrune_feed_tests \
 	kestrune_databento_tests kestrune_thetadata_tests kestrune_parquet_tests kestrune_files_tests kestrune_store_tests \
 	kestrune_app_tests kestrune_platform_tests
+# The fuzz targets with the replay of their seeds, run with the unit tests.
+FUZZ_REPLAY_PROGRAMS = json_parse_fuzz parquet_read_fuzz
 TSAN_TEST_PROGRAMS = kestrune_app_tsan_tests kestrune_feed_tsan_tests kestrune_engine_tsan_tests \
 	kestrune_store_tsan_tests kestrune_updater_tsan_tests kestrune_databento_tsan_tests \
 	kestrune_thetadata_tsan_tests
@@ -26,7 +28,7 @@ test: deps
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(TEST_JOBS)
 	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS) --target $(UNIT_TEST_PROGRAMS)
+	cmake --build --preset asan -j $(JOBS) --target $(UNIT_TEST_PROGRAMS) $(FUZZ_REPLAY_PROGRAMS)
 	ctest --preset asan -j $(JOBS)
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TEST_PROGRAMS)
