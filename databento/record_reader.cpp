@@ -178,77 +178,39 @@ bool read_levels(dom::element value, std::optional<FirstLevel>& first) {
   return true;
 }
 
-// The instants of time values, the last text's kept: the records of one bar share their time.
-class Instants {
- public:
-  // `time` holds a Scalar.
-  void read(dom::element time, std::optional<std::int64_t>& into) {
-    if (time.type() != dom::element_type::STRING) {
-      std::optional<ScalarView> scalar;
-      read_scalar(time, scalar);
-      into = instant_from_scalar(*scalar);
-      return;
-    }
-    const std::string_view text = time.get_string().value_unsafe();
-    if (text != std::string_view(last_text_.data(), last_size_)) {
-      if (text.size() > last_text_.size()) {
-        into = instant_from_text(text);
-        return;
-      }
-      std::memcpy(last_text_.data(), text.data(), text.size());
-      last_size_ = text.size();
-      last_ = instant_from_text(text);
-    }
-    into = last_;
-  }
-
- private:
-  std::array<char, 24> last_text_{};
-  std::size_t last_size_ = 0;
-  std::optional<std::int64_t> last_ = instant_from_text({});
-};
-
-bool read_fast(dom::element root, RecordFacts& facts, Instants& instants) {
-  dom::object object;
-  if (root.get(object) != simdjson::SUCCESS) return false;
-  bool seen_hd = false;
-  bool seen_symbol = false;
-  bool seen_recv = false;
-  bool seen_levels = false;
-  TimeMember ts_recv;
-  TimeMember ts_event;
-  std::optional<FirstLevel> first_level;
-  for (const dom::key_value_pair member : object) {
-    const std::string_view key = member.key;
-    if (key_is(key, "hd")) {
-      if (!first_visit(seen_hd) || !read_header(member.value, facts, ts_event)) return false;
-    } else if (key_is(key, "raw_symbol")) {
-      if (!first_visit(seen_symbol)) return false;
-      if (member.value.type() == dom::element_type::STRING) {
-        facts.raw_symbol = member.value.get_string().value_unsafe();
-      } else if (member.value.type() != dom::element_type::NULL_VALUE) {
-        return false;
-      }
-    } else if (key_is(key, "ts_recv")) {
-      if (!first_visit(seen_recv) || !read_time(member.value, ts_recv)) return false;
-    } else if (key_is(key, "levels")) {
-      if (!first_visit(seen_levels) || !read_levels(member.value, first_level)) return false;
-    }
-  }
-  if (ts_recv.present) {
-    instants.read(ts_recv.value, facts.time);
-  } else if (ts_event.present) {
-    instants.read(ts_event.value, facts.time);
-  }
-  if (first_level && !std::isnan(first_level->bid) && !std::isnan(first_level->ask)) {
-    facts.prices = LevelPrices{first_level->bid, first_level->ask};
-  }
-  return true;
-}
-
 }  // namespace
 
 struct RecordReader::Parser {
+  // The instants of time values, the last text's kept: the records of one bar share their time.
+  class Instants {
+   public:
+    // `time` holds a Scalar.
+    void read(dom::element time, std::optional<std::int64_t>& into) {
+      if (time.type() != dom::element_type::STRING) {
+        std::optional<ScalarView> scalar;
+        read_scalar(time, scalar);
+        into = instant_from_scalar(*scalar);
+        return;
+      }
+      const std::string_view text = time.get_string().value_unsafe();
+      if (text != std::string_view(last_text_.data(), last_size_)) {
+        if (text.size() > last_text_.size()) {
+          into = instant_from_text(text);
+          return;
+        }
+        std::memcpy(last_text_.data(), text.data(), text.size());
+        last_size_ = text.size();
+        last_ = instant_from_text(text);
+      }
+      into = last_;
+    }
+
+   private:
+    std::array<char, 24> last_text_{};
+    std::size_t last_size_ = 0;
+    std::optional<std::int64_t> last_ = instant_from_text({});
+  };
+
   dom::parser parser;
   Instants instants;
   std::vector<char> padded;  // the line copied with the padding simdjson reads past its end
@@ -270,8 +232,46 @@ struct RecordReader::Parser {
       return std::nullopt;
     }
     RecordFacts facts;
-    if (!read_fast(root, facts, instants)) return std::nullopt;
+    if (!read_fast(root, facts)) return std::nullopt;
     return facts;
+  }
+
+  bool read_fast(dom::element root, RecordFacts& facts) {
+    dom::object object;
+    if (root.get(object) != simdjson::SUCCESS) return false;
+    bool seen_hd = false;
+    bool seen_symbol = false;
+    bool seen_recv = false;
+    bool seen_levels = false;
+    TimeMember ts_recv;
+    TimeMember ts_event;
+    std::optional<FirstLevel> first_level;
+    for (const dom::key_value_pair member : object) {
+      const std::string_view key = member.key;
+      if (key_is(key, "hd")) {
+        if (!first_visit(seen_hd) || !read_header(member.value, facts, ts_event)) return false;
+      } else if (key_is(key, "raw_symbol")) {
+        if (!first_visit(seen_symbol)) return false;
+        if (member.value.type() == dom::element_type::STRING) {
+          facts.raw_symbol = member.value.get_string().value_unsafe();
+        } else if (member.value.type() != dom::element_type::NULL_VALUE) {
+          return false;
+        }
+      } else if (key_is(key, "ts_recv")) {
+        if (!first_visit(seen_recv) || !read_time(member.value, ts_recv)) return false;
+      } else if (key_is(key, "levels")) {
+        if (!first_visit(seen_levels) || !read_levels(member.value, first_level)) return false;
+      }
+    }
+    if (ts_recv.present) {
+      instants.read(ts_recv.value, facts.time);
+    } else if (ts_event.present) {
+      instants.read(ts_event.value, facts.time);
+    }
+    if (first_level && !std::isnan(first_level->bid) && !std::isnan(first_level->ask)) {
+      facts.prices = LevelPrices{first_level->bid, first_level->ask};
+    }
+    return true;
   }
 
   // Hands on the documents of `block` that stand alone on their lines, each read the fast way;
@@ -302,7 +302,7 @@ struct RecordReader::Parser {
       }
       if (line_feed == kNone && after < block.size()) return unsure;
       RecordFacts facts;
-      if (!read_fast(root, facts, instants)) return unsure;
+      if (!read_fast(root, facts)) return unsure;
       use(facts);
       unsure = line_feed == kNone ? block.size() : line_feed + 1;
       next = after;

@@ -34,10 +34,6 @@ bool valid_utf8(std::string_view text) {
   return simdjson::validate_utf8(text.data(), text.size());
 }
 
-struct ZstdContextFree {
-  void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
-};
-
 }  // namespace
 
 // The body's bytes after the peek: the peeked bytes replayed, then the rest, decompressed when
@@ -61,6 +57,10 @@ class BodyDecoder {
   }
 
  private:
+  struct ZstdContextFree {
+    void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
+  };
+
   std::expected<std::size_t, std::string> read_raw(std::span<char> into) {
     if (peeked_pos_ < peeked_size_) {
       const std::size_t n = std::min(into.size(), peeked_size_ - peeked_pos_);

@@ -12,7 +12,8 @@
 #include "feed/proxy_route.hpp"
 
 namespace kestrune {
-namespace {
+
+// Outside the unnamed namespace: HttpClientState, which the header names, holds these.
 
 // What the handles of all agents of a client share; outlives every handle.
 struct CurlCommon {
@@ -57,6 +58,16 @@ class HttpAgent {
   std::vector<std::unique_ptr<HttpTransfer>> idle_;
 };
 
+struct HttpClientState {
+  HttpClientOptions options;
+  std::optional<EnvironmentProxy> env_proxy;
+  std::shared_ptr<CurlCommon> common = std::make_shared<CurlCommon>();
+  std::mutex agents_lock;
+  std::map<std::optional<std::string>, std::shared_ptr<HttpAgent>> agents;
+};
+
+namespace {
+
 // The body of an answer: reads its transfer, and hands the transfer back to its agent when the
 // body is dropped, read or not.
 class TransferBody final : public BodySource {
@@ -80,18 +91,6 @@ struct AgentChoice {
   std::string no_proxy = "*";
   bool loopback = false;
 };
-
-}  // namespace
-
-struct HttpClientState {
-  HttpClientOptions options;
-  std::optional<EnvironmentProxy> env_proxy;
-  std::shared_ptr<CurlCommon> common = std::make_shared<CurlCommon>();
-  std::mutex agents_lock;
-  std::map<std::optional<std::string>, std::shared_ptr<HttpAgent>> agents;
-};
-
-namespace {
 
 // A system proxy whose URL libcurl would refuse, or whose host holds user information, is not
 // used: the request goes out directly.

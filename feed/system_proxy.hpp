@@ -46,10 +46,10 @@ using SystemProxySource = std::function<std::optional<InternetSettingsValues>()>
 SystemProxySource no_system_proxy_source();
 
 struct SystemProxySettings {
-  std::vector<std::string> bypass_list;  // trimmed entries other than "<local>", case kept
-  std::optional<ProxyAddress> http_address;
-  std::optional<ProxyAddress> https_address;
-  std::optional<ProxyAddress> socks_address;
+  std::vector<std::string> bypass_list{};  // trimmed entries other than "<local>", case kept
+  std::optional<ProxyAddress> http_address{};
+  std::optional<ProxyAddress> https_address{};
+  std::optional<ProxyAddress> socks_address{};
   bool bypass_local = false;
   bool auto_config = false;
   friend bool operator==(const SystemProxySettings&, const SystemProxySettings&) = default;

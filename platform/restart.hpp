@@ -20,7 +20,7 @@ struct RestartTarget {
   std::filesystem::path program;  // the real path of the running program
   std::vector<std::string> argv;  // as the process received it, argv[0] included
   // NAME=value entries the new process gets on top of this one's environment.
-  std::vector<std::string> added_environment;
+  std::vector<std::string> added_environment{};
 };
 
 // The program's own file: the real path of /proc/self/exe.

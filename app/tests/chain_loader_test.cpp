@@ -73,7 +73,9 @@ TEST_F(ChainLoader, FetchesTheMissingDaysInBatchesStoresThemAndReadsTheWindowBac
     EXPECT_EQ(reloaded->report, (LoadReport{std::nullopt, 10, 0}));
     EXPECT_EQ(reloaded->snapshots, loaded->snapshots);
     EXPECT_TRUE(progress.texts().empty());
-    if (again != nullptr) EXPECT_TRUE(again->calls().empty());
+    if (again != nullptr) {
+      EXPECT_TRUE(again->calls().empty());
+    }
   }
 }
 
