@@ -37,9 +37,13 @@ std::string channel_message_json(std::uint64_t channel, std::string_view message
   return "{\"ch\":" + decimal(channel) + ",\"msg\":" + one_line(message) + "}";
 }
 
+// GCC 12 sees an overlapping copy inside std::string's replace where none can be (GCC bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 std::string answer_json(const Answer& answer) {
   return "{" + ok_and_value(answer) + "}";
 }
+#pragma GCC diagnostic pop
 
 std::string answer_json(std::uint64_t call, const Answer& answer) {
   return "{\"id\":" + decimal(call) + "," + ok_and_value(answer) + "}";

@@ -62,6 +62,9 @@ TEST(Responder, MovingHandsOverTheDutyToAnswer) {
   EXPECT_EQ(std::get<Rejection>(*captured.last).value, text("no"));
 }
 
+// GCC 12 sees an overlapping copy inside std::string's replace where none can be (GCC bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 TEST(Channel, CopiesShareOneOrderedChannel) {
   std::vector<std::string> got;
   Channel channel(7, [&got](std::string message) { got.push_back(std::move(message)); });
@@ -85,6 +88,7 @@ TEST(Channel, CopiesShareOneOrderedChannel) {
   }
   EXPECT_EQ(copy.id(), 7u);
 }
+#pragma GCC diagnostic pop
 
 TEST(ChannelReference, ReadsOnlyTheExactForm) {
   json::Object good{{"__channel", json::Value(std::uint64_t{12})}};

@@ -198,6 +198,10 @@ TEST(LoadedChainSummaryJson, WritesTheMembersInOrder) {
             std::string::npos);
 }
 
+// GCC 12 at -O2 takes the strings of this initializer list for uninitialized where it destroys
+// them: a false positive.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(CacheUsageJson, WritesEverySeriesInTheGivenOrder) {
   EXPECT_EQ(cache_usage_json({}), "[]");
   std::vector<SeriesSummary> series{
@@ -224,6 +228,7 @@ TEST(CacheUsageJson, WritesEverySeriesInTheGivenOrder) {
       R"({"key":{"option_root":"QQQ","interval_minutes":5},"underlying":"QQQ","days":2,)"
       R"("trading_days":0,"bars":0,"quotes":0,"first":null,"last":null,"bytes":800}])");
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 }  // namespace kestrune

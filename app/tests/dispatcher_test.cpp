@@ -120,6 +120,10 @@ TEST(Dispatcher, ACommandThatNeverAnswersIsRejectedNotLeftHanging) {
   EXPECT_EQ(reply.rejection, internal("the command ended without an answer"));
 }
 
+// GCC 12 at -O1 with the sanitizers takes the vectors in these variants for uninitialized where it
+// destroys them: a false positive.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(Dispatcher, ArgumentsOutsideAnObjectAreRefusedWithTheBridgeTexts) {
   FakeHost host(kTestCommands);
   const std::string missing =
@@ -146,6 +150,7 @@ TEST(Dispatcher, ArgumentsOutsideAnObjectAreRefusedWithTheBridgeTexts) {
   Reply taken = host.call("echo", object({{"req", text("x")}, {"other", json::Value(true)}}));
   EXPECT_EQ(taken.text, "\"string\"");
 }
+#pragma GCC diagnostic pop
 
 TEST(Dispatcher, ACommandWithoutArgumentsIgnoresThePayload) {
   FakeHost host;

@@ -142,6 +142,9 @@ TEST_F(StrategyLibrary, MalformedFileIsNeverReplaced) {
   EXPECT_FALSE(fs::exists(folder_ / "strategies.saving"));
 }
 
+// GCC 12 sees an overlapping copy inside std::string's replace where none can be (GCC bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 TEST_F(StrategyLibrary, ConcurrentSavesAndDeletesLoseNothing) {
   constexpr int kThreads = 6;
   constexpr int kRounds = 8;
@@ -178,6 +181,7 @@ TEST_F(StrategyLibrary, ConcurrentSavesAndDeletesLoseNothing) {
   }
   EXPECT_EQ(got, expected);
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 }  // namespace kestrune

@@ -9,6 +9,9 @@
 namespace kestrune {
 namespace {
 
+// GCC 12 sees an overlapping copy inside std::string's replace where none can be (GCC bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 TEST(Csv, FieldsAreQuotedOnlyWhereTheyMustBe) {
   const struct {
     std::string_view field;
@@ -30,6 +33,7 @@ TEST(Csv, FieldsAreQuotedOnlyWhereTheyMustBe) {
     EXPECT_EQ(out, "x" + std::string(c.written)) << c.field;
   }
 }
+#pragma GCC diagnostic pop
 
 TEST(Csv, RowsEndWithALineFeed) {
   const struct {

@@ -123,6 +123,9 @@ TEST(JsonReadRecord, ObjectAndArrayForms) {
   for (const auto& [c, expected] : cases) check(c, point_from_json, expected);
 }
 
+// GCC 12 sees an overlapping copy inside std::string's replace where none can be (GCC bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 TEST(JsonReadRecord, LargeObjectsKeepMapOrderAsArguments) {
   // More members than the reader orders without allocating.
   std::string text = R"({"y": "late", "x": 1)";
@@ -139,6 +142,7 @@ TEST(JsonReadRecord, LargeObjectsKeepMapOrderAsArguments) {
   text.replace(text.find(R"("label": 5)"), 10, R"("label": "p")");
   EXPECT_EQ(point_from_json(parsed(text), Mode::argument), (Point{3, 4, "p", 1}));
 }
+#pragma GCC diagnostic pop
 
 TEST(JsonReadChoice, TagAndContentInEitherOrder) {
   const Shape dot{};

@@ -14,6 +14,9 @@ TEST(BridgeKey, IsSixtyFourHexDigitsAndNewEachTime) {
   EXPECT_NE(*first, *second);
 }
 
+// GCC 12 sees an overlapping copy inside std::string's replace where none can be (GCC bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 TEST(BridgeKey, OnlyTheSameKeyMatches) {
   const std::string key(64, 'a');
   struct Case {
@@ -31,6 +34,7 @@ TEST(BridgeKey, OnlyTheSameKeyMatches) {
   };
   for (const Case& c : cases) EXPECT_EQ(same_key(key, c.offered), c.same) << c.offered;
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 }  // namespace kestrune
