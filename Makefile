@@ -13,23 +13,27 @@ TSAN_TEST_PROGRAMS = kestrune_app_tsan_tests kestrune_feed_tsan_tests kestrune_e
 	kestrune_store_tsan_tests kestrune_updater_tsan_tests kestrune_databento_tsan_tests \
 	kestrune_thetadata_tsan_tests
 
+# .ci/run sets it to ON so that a new compiler warning fails CI; a user's newer compiler may warn
+# of more, which must not stop `make run`.
+WERROR ?= OFF
+
 .PHONY: run test deps
 
 deps:
 	@scripts/install-deps
 
 run: deps
-	cmake --preset release
+	cmake --preset release -DKESTRUNE_WERROR=$(WERROR)
 	cmake --build --preset release -j $(JOBS)
 	./build/release/platform/kestrune
 
 test: deps
-	cmake --preset release
+	cmake --preset release -DKESTRUNE_WERROR=$(WERROR)
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(TEST_JOBS)
-	cmake --preset asan
+	cmake --preset asan -DKESTRUNE_WERROR=$(WERROR)
 	cmake --build --preset asan -j $(JOBS) --target $(UNIT_TEST_PROGRAMS) $(FUZZ_REPLAY_PROGRAMS)
 	ctest --preset asan -j $(JOBS)
-	cmake --preset tsan
+	cmake --preset tsan -DKESTRUNE_WERROR=$(WERROR)
 	cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TEST_PROGRAMS)
 	ctest --preset tsan -j $(JOBS)
