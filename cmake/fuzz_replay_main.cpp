@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,14 +30,15 @@ std::vector<fs::path> inputs_of(const fs::path& argument) {
 }
 
 bool replay(const fs::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  // A buffer of exactly the input's size, as libFuzzer gives, so a read past the end is caught.
+  std::vector<std::uint8_t> bytes(error ? 0 : size);
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (error || !in.read(reinterpret_cast<char*>(bytes.data()), bytes.size())) {
     std::fputs(("cannot read " + path.string() + "\n").c_str(), stderr);
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // A buffer of exactly the input's size, as libFuzzer gives, so a read past the end is caught.
-  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
   std::fputs((path.string() + "\n").c_str(), stdout);
   std::fflush(stdout);
   LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
